@@ -1,0 +1,29 @@
+#ifndef KW_VARIANT_H
+#define KW_VARIANT_H
+
+// The deliverables carry three copies of the framework library that differ in
+// a few places. Each copy is a static library built with KW_VARIANT set to one
+// of these groups; code asks KwVariant, never KW_VARIANT itself.
+#define KW_VARIANT_WARN 1   // Pelorin, Siltane
+#define KW_VARIANT_NAMED 2  // Trellisk, Corvane, Feravon
+#define KW_VARIANT_LEGACY 3 // Drovask
+
+#ifndef KW_VARIANT
+#error "KW_VARIANT must name the deliverable group this library is built for"
+#endif
+
+struct KwVariant
+{
+    /// The pointer pool warns on every add and remove past 19000 records.
+    static constexpr bool poolWarnings = KW_VARIANT == KW_VARIANT_WARN;
+    /// The pointer pool counts live records per type name and reports them on overflow.
+    static constexpr bool poolNames = KW_VARIANT == KW_VARIANT_NAMED;
+    /// Framework diagnostics are gated by the process-wide print switch.
+    static constexpr bool printSwitch = KW_VARIANT == KW_VARIANT_NAMED;
+    /// The older KwMutex: no key in its lock text, unlocking a broken mutex returns -2.
+    static constexpr bool legacyMutex = KW_VARIANT == KW_VARIANT_LEGACY;
+    /// The memory history records the process id instead of the thread id.
+    static constexpr bool historyByProcess = KW_VARIANT == KW_VARIANT_LEGACY;
+};
+
+#endif

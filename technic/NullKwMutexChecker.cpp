@@ -1,0 +1,6 @@
+#include "NullKwMutexChecker.h"
+
+NullKwMutexChecker* NullKwMutexChecker::create()
+{
+    return new NullKwMutexChecker;
+}
