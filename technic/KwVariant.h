@@ -24,6 +24,10 @@ struct KwVariant
     static constexpr bool legacyMutex = KW_VARIANT == KW_VARIANT_LEGACY;
     /// The memory history records the process id instead of the thread id.
     static constexpr bool historyByProcess = KW_VARIANT == KW_VARIANT_LEGACY;
+    /// Drovask's older copy of the XML library: its locked load and save sit at other source lines.
+    static constexpr bool legacyXmlLibrary = KW_VARIANT == KW_VARIANT_LEGACY;
+    /// The XML library copy of Trellisk, Corvane and Feravon: its stream load and save sit a few lines lower.
+    static constexpr bool namedXmlLibrary = KW_VARIANT == KW_VARIANT_NAMED;
 };
 
 #endif

@@ -1,0 +1,23 @@
+#ifndef MCU_VERSION_RESP_COMMAND_H
+#define MCU_VERSION_RESP_COMMAND_H
+
+#include <string>
+
+#include "MCUCommand.h"
+
+// Response 21000: the controller's firmware version, frame FE 06 02 03 a b c.
+// The version text is a, b and c in decimal written one after another, so
+// different triples may give the same text.
+class MCUVersionRespCommand : public MCUCommand
+{
+public:
+    MCUVersionRespCommand() : MCUCommand(VERSION_RESP) {}
+    /// @returns 1 and takes the version when the frame holds the version answer, else 0.
+    int decode(const uint8_t* frame, int length) override;
+    const std::string& getVersion() const { return m_strVersion; }
+
+private:
+    std::string m_strVersion;
+};
+
+#endif

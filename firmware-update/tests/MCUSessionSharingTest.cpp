@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ControllerStandIn.h"
+#include "MCUSessionControler.h"
+#include "NoteLog.h"
+#include "ScopedTempDir.h"
+#include "SerialPeer.h"
+
+// Two threads on one session, as during an update: the main thread's
+// exchanges and a worker's stop-upload requests.
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+const Bytes STOP_UPLOAD_REQUEST{0xFE, 0x05, 0x07, 0x01, 0x00, 0x0D, 0xFF};
+
+class MCUSessionSharingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_folder.path().empty());
+        setNoteLogPath(m_folder.file("MCUUpdateNote.log"));
+        m_controler.setDeviceName(m_peer.portPath());
+        m_controler.setSerialParams(115200, 8, 0, 0);
+        m_controler.setTimeout(1);
+        testing::internal::CaptureStdout();
+    }
+
+    void TearDown() override { testing::internal::GetCapturedStdout(); }
+
+    ScopedTempDir m_folder;
+    SerialPeer m_peer;
+    MCUSessionControler m_controler;
+};
+} // namespace
+
+TEST_F(MCUSessionSharingTest, ExchangesPassOverTheAnswersToTheWorkersRequests)
+{
+    ASSERT_EQ(1, m_controler.open());
+    ControllerStandIn controller(m_peer, {{{0x06, 0x01}, {0xFE, 0x06, 0x02, 0x03, 0x01, 0x02, 0x03, 0x0F, 0xFF}},
+                                          {{0x05, 0x01}, {0xFE, 0x05, 0x02, 0x01, 0x01, 0x09, 0xFF}},
+                                          {{0x05, 0x07}, {0xFE, 0x05, 0x08, 0x01, 0x00, 0x0E, 0xFF}}});
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            m_controler.stopUpload();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    int exchanged = 0;
+    for (int round = 0; round < 10; ++round) {
+        std::string version;
+        int state = 0;
+        exchanged += m_controler.getVersion(version) == 1 && version == "123";
+        exchanged += m_controler.getState(state) == 1 && state == 1;
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(20, exchanged);
+    // Every frame reached the controller whole: none was cut into by another.
+    int stopUploads = 0;
+    for (const Bytes& request : controller.requests()) {
+        ASSERT_EQ(7U, request.size());
+        stopUploads += request == STOP_UPLOAD_REQUEST;
+    }
+    EXPECT_GT(stopUploads, 0);
+}
+
+TEST_F(MCUSessionSharingTest, CloseWaitsForTheReadInProgress)
+{
+    ASSERT_EQ(1, m_controler.open());
+    int readResult = -2;
+    std::thread reader([&] {
+        uint8_t byte = 0;
+        readResult = m_controler.RecvCommand(&byte, 1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long long waited = millisecondsOf([&] { EXPECT_EQ(0, m_controler.close()); });
+    reader.join();
+    // The read ran its whole time-out on the open port, and only then was it closed.
+    EXPECT_EQ(0, readResult);
+    EXPECT_GE(waited, 600);
+}
+
+TEST_F(MCUSessionSharingTest, RequestsAfterCloseFailWithoutEffect)
+{
+    ASSERT_EQ(1, m_controler.open());
+    std::atomic<int> sent{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            sent += m_controler.stopUpload();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(0, m_controler.close());
+    const int sentBeforeClose = sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    worker.join();
+    EXPECT_GT(sentBeforeClose, 0);
+    EXPECT_LE(sent, sentBeforeClose + 1);
+}

@@ -1,0 +1,170 @@
+#include "AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+constexpr mode_t PERMISSION_BITS = 07777;
+constexpr int NAME_ATTEMPTS = 100;
+
+// The 64-bit status calls: on the camera's 32-bit build the plain ones fail
+// (EOVERFLOW) for inode numbers or sizes beyond 32 bits, and the target would
+// then be taken for a new file and lose its mode.
+using FileStatus = struct stat64;
+
+// A symbolic link is followed, so that the file it names is replaced and
+// the link stays a link.
+std::string resolveTarget(const std::string& path)
+{
+    FileStatus link{};
+    if (lstat64(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return path;
+    std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+    return real ? std::string(real.get()) : path;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Hidden, so that tools listing the directory pass over a file left by a
+// power cut; unique per process and per call.
+std::string temporaryName(const std::string& target)
+{
+    static std::atomic<unsigned> s_nSequence{0};
+    const size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return directory + "." + name + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_nSequence++);
+}
+
+// The temporary file of one write: created on construction, removed on
+// destruction unless it was renamed over the target.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const std::string& target)
+    {
+        for (int attempt = 0; attempt < NAME_ATTEMPTS && m_pStream == nullptr; ++attempt) {
+            m_strPath = temporaryName(target);
+            // Mode 0666 less the umask, as a file that fopen creates gets.
+            const int descriptor = open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (descriptor < 0) {
+                if (errno != EEXIST)
+                    break;
+                continue;
+            }
+            m_pStream = fdopen(descriptor, "wb");
+            if (m_pStream == nullptr) {
+                ::close(descriptor);
+                unlink(m_strPath.c_str());
+                break;
+            }
+        }
+        if (m_pStream == nullptr)
+            m_strPath.clear();
+    }
+
+    ~TemporaryFile()
+    {
+        if (m_pStream != nullptr)
+            fclose(m_pStream);
+        if (!m_strPath.empty())
+            unlink(m_strPath.c_str());
+    }
+
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    FILE* stream() const { return m_pStream; }
+
+    /// Gives the file the permission bits of an existing target. @returns false on failure.
+    bool takePermissionsOf(const FileStatus& target) const
+    {
+        FileStatus own{};
+        if (fstat64(fileno(m_pStream), &own) != 0)
+            return false;
+        // Some file systems (FAT) refuse any change of mode; the bits are then
+        // the mount's and already equal.
+        if ((own.st_mode & PERMISSION_BITS) == (target.st_mode & PERMISSION_BITS))
+            return true;
+        return fchmod(fileno(m_pStream), target.st_mode & PERMISSION_BITS) == 0;
+    }
+
+    /// Flushes, syncs and closes. @returns false when any step failed.
+    bool finish()
+    {
+        bool written = fflush(m_pStream) == 0 && ferror(m_pStream) == 0;
+        written = written && fsync(fileno(m_pStream)) == 0;
+        const bool closed = fclose(m_pStream) == 0;
+        m_pStream = nullptr;
+        return written && closed;
+    }
+
+    /// Renames the finished file over the target. @returns false on failure.
+    bool replace(const std::string& target)
+    {
+        if (rename(m_strPath.c_str(), target.c_str()) != 0)
+            return false;
+        m_strPath.clear();
+        return true;
+    }
+
+private:
+    FILE* m_pStream = nullptr;
+    std::string m_strPath;
+};
+
+// Makes the rename itself durable. Some file systems cannot sync a
+// directory; the content is on the disk already, so that is not a failure.
+void syncDirectory(const std::string& directory)
+{
+    const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    (void)fsync(descriptor);
+    ::close(descriptor);
+}
+} // namespace
+
+int writeFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writeContent)
+{
+    if (path.empty())
+        return 0;
+    const std::string target = resolveTarget(path);
+    FileStatus existing{};
+    const bool exists = stat64(target.c_str(), &existing) == 0;
+    // A file that could not be opened for writing in place is not replaced.
+    if (exists && (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0))
+        return 0;
+
+    TemporaryFile temporary(target);
+    if (temporary.stream() == nullptr)
+        return 0;
+    if (exists && !temporary.takePermissionsOf(existing))
+        return 0;
+    if (!writeContent(temporary.stream()))
+        return 0;
+    if (!temporary.finish() || !temporary.replace(target))
+        return 0;
+    syncDirectory(directoryOf(target));
+    return 1;
+}
+
+int writeFileAtomically(const std::string& path, const std::string& content)
+{
+    return writeFileAtomically(path, [&content](FILE* stream) {
+        return content.empty() || fwrite(content.data(), 1, content.size(), stream) == content.size();
+    });
+}

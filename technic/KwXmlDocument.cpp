@@ -1,0 +1,227 @@
+#include "KwXmlDocument.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+
+#include "AtomicFileWriter.h"
+#include "FileLock.h"
+#include "KwMutexGuard.h"
+#include "KwNew.h"
+#include "KwVariant.h"
+#include "PrintSwitch.h"
+
+namespace
+{
+// Source name and lines of this library copy at its lock and allocation call
+// sites; they appear in file-lock failure texts and in the memory history.
+constexpr const char* SOURCE = "tinyxml";
+
+struct CallSiteLines
+{
+    int m_nLoadByName;
+    int m_nLoadStream;
+    int m_nLoadBuffer;
+    int m_nSaveStream;
+};
+
+constexpr CallSiteLines callSiteLines()
+{
+    if (KwVariant::legacyXmlLibrary)
+        return {948, 978, 1030, 1115};
+    if (KwVariant::namedXmlLibrary)
+        return {952, 986, 1039, 1214};
+    return {952, 982, 1034, 1206};
+}
+constexpr CallSiteLines LINES = callSiteLines();
+
+constexpr char BOM[] = "\xEF\xBB\xBF";
+constexpr size_t BOM_LENGTH = sizeof BOM - 1;
+constexpr int FILE_LOCK_WRITE = 1;
+
+bool startsWithBom(const char* text)
+{
+    return text != nullptr && strncmp(text, BOM, BOM_LENGTH) == 0;
+}
+
+bool namesUtf8(const char* encoding)
+{
+    return *encoding == '\0' || strncasecmp(encoding, "UTF-8", 5) == 0 || strncasecmp(encoding, "UTF8", 4) == 0;
+}
+
+// Holds a FileLock for one scope; the unlock is made on every way out.
+class HeldFileLock
+{
+public:
+    HeldFileLock(FILE* stream, int mode, int line) : m_lock(fileno(stream), mode), m_nLine(line)
+    {
+        m_lock.lock(SOURCE, m_nLine);
+    }
+    ~HeldFileLock() noexcept(false) { m_lock.unlock(SOURCE, m_nLine); }
+    HeldFileLock(const HeldFileLock&) = delete;
+    HeldFileLock& operator=(const HeldFileLock&) = delete;
+
+private:
+    FileLock m_lock;
+    int m_nLine;
+};
+} // namespace
+
+std::string KwXmlDocument::parseCopy(const char* text, size_t length)
+{
+    std::string copy;
+    copy.reserve(length + PARSE_PADDING);
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != '\r')
+            continue;
+        copy.append(text + start, i - start);
+        copy += '\n';
+        if (i + 1 < length && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    copy.append(text + start, length - start);
+    copy.append(PARSE_PADDING, '\0');
+    return copy;
+}
+
+bool KwXmlDocument::parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding)
+{
+    const std::string copy = parseCopy(text, length);
+    Parse(copy.c_str(), nullptr, encoding);
+    return !Error();
+}
+
+bool KwXmlDocument::LoadMem(const char* text, TiXmlEncoding encoding)
+{
+    Clear();
+    location.Clear();
+    ClearError();
+    const size_t length = text == nullptr ? 0 : strlen(text);
+    if (length == 0) {
+        SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    return parseCopyOf(text, length, encoding);
+}
+
+const char* KwXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
+{
+    const bool detecting = encoding == TIXML_ENCODING_UNKNOWN;
+    // The library appends what it parses to the children already there.
+    const TiXmlNode* lastOld = LastChild();
+    const char* end = TiXmlDocument::Parse(text, data, encoding);
+    if (detecting) {
+        m_nDetectedEncoding = ENCODING_NOT_DETECTED;
+        m_bReadWithBom = startsWithBom(text);
+        if (m_bReadWithBom)
+            m_nDetectedEncoding = ENCODING_UTF8;
+        else
+            detectEncoding(lastOld == nullptr ? FirstChild() : lastOld->NextSibling());
+    }
+    return end;
+}
+
+// The first declaration among the new top-level nodes decides, as it decided
+// how the library read the rest of the text.
+void KwXmlDocument::detectEncoding(const TiXmlNode* firstNewNode)
+{
+    for (const TiXmlNode* node = firstNewNode; node != nullptr; node = node->NextSibling()) {
+        if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
+            m_nDetectedEncoding = namesUtf8(declaration->Encoding()) ? ENCODING_UTF8 : ENCODING_OTHER;
+            return;
+        }
+    }
+}
+
+int KwXmlDocument::PrintToString(std::string& out) const
+{
+    TiXmlPrinter printer;
+    printer.SetIndent("\t");
+    printer.SetLineBreak("\n");
+    if (!Accept(&printer))
+        return 0;
+    out = printer.Str();
+    return 1;
+}
+
+void KwXmlDocument::SetEncoding(TiXmlDeclaration& declaration, const char* encoding)
+{
+    // The library has no setter; assignment replaces the texts and leaves the
+    // node's links in the tree alone.
+    const TiXmlDeclaration replacement(declaration.Version(), encoding == nullptr ? "" : encoding,
+                                       declaration.Standalone());
+    declaration = replacement;
+}
+
+bool KwXmlDocument::LoadFile(const char* path, TiXmlEncoding encoding)
+{
+    KwMutexGuard guard(m_mutex, SOURCE, LINES.m_nLoadByName);
+    ClearError();
+    if (path == nullptr) {
+        SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    SetValue(path);
+    std::unique_ptr<FILE, decltype(&fclose)> stream(fopen(path, "rb"), &fclose);
+    if (!stream) {
+        SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        if (kwShouldPrint())
+            printf("TiXmlFOpen(%s) is NULL\n", path);
+        return false;
+    }
+    return LoadFile(stream.get(), encoding);
+}
+
+bool KwXmlDocument::LoadFile(FILE* stream, TiXmlEncoding encoding)
+{
+    ClearError();
+    if (stream == nullptr) {
+        SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    HeldFileLock lock(stream, FileLock::MODE_READ, LINES.m_nLoadStream);
+    return loadLockedStream(stream, encoding);
+}
+
+bool KwXmlDocument::loadLockedStream(FILE* stream, TiXmlEncoding encoding)
+{
+    Clear();
+    location.Clear();
+    long size = 0;
+    if (fseek(stream, 0, SEEK_END) == 0)
+        size = ftell(stream);
+    if (fseek(stream, 0, SEEK_SET) != 0 || size < 1) {
+        SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    const size_t length = static_cast<size_t>(size);
+    std::unique_ptr<char[]> buffer(new (SOURCE, LINES.m_nLoadBuffer) char[length + 1]);
+    if (fread(buffer.get(), length, 1, stream) != 1) {
+        SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    buffer[length] = '\0';
+    return parseCopyOf(buffer.get(), length, encoding);
+}
+
+int KwXmlDocument::SaveFile(FILE* stream) const
+{
+    if (stream == nullptr)
+        return 0;
+    HeldFileLock lock(stream, FILE_LOCK_WRITE, LINES.m_nSaveStream);
+    if (m_bReadWithBom)
+        fwrite(BOM, 1, BOM_LENGTH, stream);
+    Print(stream, 0);
+    fflush(stream);
+    return ferror(stream) == 0 ? 1 : 0;
+}
+
+bool KwXmlDocument::SaveFile(const char* path) const
+{
+    if (path == nullptr)
+        return false;
+    return writeFileAtomically(path, [this](FILE* stream) { return SaveFile(stream) == 1; }) == 1;
+}

@@ -1,0 +1,95 @@
+#ifndef KW_XML_DOCUMENT_H
+#define KW_XML_DOCUMENT_H
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <string>
+
+#include "KwMutex.h"
+
+// The XML library's document with what the framework adds around it:
+// parsing a text held in memory, the encoding that the last detecting parse
+// found, printing into a string, setting a declaration's encoding, and
+// loading and saving files under the document mutex and an advisory file
+// lock (FileLock, shared for loads, exclusive for saves).
+//
+// Every parse here reads a copy of the text whose line ends are normalised
+// (CR LF and lone CR become LF) and which is followed by NUL padding, so the
+// library cannot read past it when the text ends inside a multi-byte sequence.
+//
+// The document mutex serialises the load by name between threads; the file
+// lock serialises stream loads and saves between cooperating processes.
+// Nothing else locks: a document is used by one thread at a time. Results
+// follow the library (true/false) unless a line says otherwise; the library's
+// error (ErrorDesc) tells why a load failed. A file-lock failure throws
+// std::runtime_error out of the load or save.
+class KwXmlDocument : public TiXmlDocument
+{
+public:
+    /// The values of GetEncoding.
+    static constexpr int ENCODING_NOT_DETECTED = 0;
+    static constexpr int ENCODING_UTF8 = 1;
+    static constexpr int ENCODING_OTHER = 2;
+
+    KwXmlDocument() = default;
+
+    /// Replaces the content by the parse of a NUL-terminated text.
+    /// @returns true when it parsed without error; false for an empty text
+    /// ("Error document empty.") or a parse error.
+    bool LoadMem(const char* text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
+    /// @returns what the last detecting parse found: ENCODING_UTF8 for a UTF-8
+    /// byte-order mark or a declaration of UTF-8 (or of no encoding),
+    /// ENCODING_OTHER for any other declared encoding, ENCODING_NOT_DETECTED
+    /// before any detecting parse and after one of a text without declaration.
+    int GetEncoding() const { return m_nDetectedEncoding; }
+
+    /// Prints the document with one TAB per level and "\n" after each line.
+    /// @returns 1 and the text in out, or 0 with out untouched.
+    int PrintToString(std::string& out) const;
+
+    /// Loads a file by path under the document mutex; the document's value
+    /// becomes the path. @returns true on success; false when the file cannot
+    /// be opened ("TiXmlFOpen(%s) is NULL" printed), is empty or does not parse.
+    bool LoadFile(const char* path, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    /// Loads the whole of an open stream under a shared file lock.
+    /// @returns true on success; false for no stream, an empty file, a short read or a parse error.
+    bool LoadFile(FILE* stream, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    /// Replaces the file at path whole (see AtomicFileWriter) with the
+    /// document as the stream save prints it. @returns true on success; the
+    /// old file is unchanged on failure.
+    bool SaveFile(const char* path) const;
+    /// Prints the document (four spaces per level) to an open stream under an
+    /// exclusive file lock, after a byte-order mark when the document was read
+    /// with one. @returns 1 when the stream shows no error after the flush, else 0.
+    int SaveFile(FILE* stream) const;
+
+    /// The library's parse, with encoding detection when encoding is
+    /// TIXML_ENCODING_UNKNOWN. @returns where the parse stopped, as the library does.
+    const char* Parse(const char* text, TiXmlParsingData* data = nullptr,
+                      TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) override;
+
+    /// Replaces the declaration's encoding text; its version and standalone
+    /// texts and its place in the tree stay. A null text counts as "".
+    static void SetEncoding(TiXmlDeclaration& declaration, const char* encoding);
+
+    /// The copy of length bytes of text that every parse here reads: line ends
+    /// normalised, then NUL bytes up to PARSE_PADDING past the end of the text.
+    static std::string parseCopy(const char* text, size_t length);
+    /// NUL bytes that follow a parse copy: more than the longest sequence the
+    /// library steps over in one go when a text ends inside it.
+    static constexpr size_t PARSE_PADDING = 8;
+
+private:
+    bool loadLockedStream(FILE* stream, TiXmlEncoding encoding);
+    bool parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding);
+    void detectEncoding(const TiXmlNode* firstNewNode);
+
+    KwMutex m_mutex;
+    int m_nDetectedEncoding = ENCODING_NOT_DETECTED;
+    // The library keeps its own byte-order-mark flag private.
+    bool m_bReadWithBom = false;
+};
+
+#endif

@@ -1,0 +1,73 @@
+#ifndef MEM_XML_CONFIGURE_TOOL_H
+#define MEM_XML_CONFIGURE_TOOL_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "SafePointer.h"
+#include "XmlConfigureNode.h"
+
+class KwXmlDocument;
+class TiXmlElement;
+
+// The in-memory document of one configuration file: parses a text into it,
+// checks that it is a configuration document (root "Configure" with a
+// "name" attribute), prints it back and answers the lookups of the root node.
+//
+// Owns the document and every element in it; the node views that lookups
+// return point into it and must not outlive it. Each parse replaces the whole
+// content. Encoding code 1: the text is held as UTF-8; any other: as legacy
+// bytes.
+//
+// Results: 1 for success, 0 for failure; lookups and edits return 0 (clear
+// does nothing) while there is no root. Nothing locks: one thread at a time.
+class MemXmlConfigureTool
+{
+public:
+    MemXmlConfigureTool();
+    ~MemXmlConfigureTool();
+    MemXmlConfigureTool(const MemXmlConfigureTool&) = delete;
+    MemXmlConfigureTool& operator=(const MemXmlConfigureTool&) = delete;
+
+    /// Parses with encoding detection and keeps code. @returns 1, or 0 for a parse error.
+    int parse(const std::string& text, uint32_t code);
+    /// Parses with UTF-8 (code 1) or legacy (other codes) and takes the first
+    /// element as the root. @returns 1 when it parsed and the root is
+    /// "Configure" with a "name"; 0 otherwise.
+    int load(const std::string& text, uint32_t code);
+    /// Appends a declaration (1.0, utf-8, no) and a root "Configure" named
+    /// rootName, which becomes the root. @returns 1 when the root was linked.
+    int create(const std::string& rootName);
+    /// Prints with one TAB per level and "\n" line ends. The first declaration
+    /// is relabelled "utf-8" when the text was detected as UTF-8 or holds no
+    /// byte of 0x80 or above; other bytes are printed as they are held.
+    /// @returns 1 and the text, or 0 with out untouched.
+    int getXmlText(std::string& out);
+    /// @returns true when the last detecting parse found UTF-8.
+    bool isUtf8() const;
+    /// Deletes every child of the root.
+    void clear();
+
+    /// @returns as XmlConfigureNode::getConfigNode on the root.
+    int getConfigNode(const std::string& name, SafePointer<XmlConfigureNode>& node) const;
+    /// @returns as XmlConfigureNode::getConfigNodeList on the root.
+    int getConfigNodeList(const std::string& name, XmlConfigureNodeList& list) const;
+    /// @returns as XmlConfigureNode::getAllConfigNodeList on the root.
+    int getAllConfigNodeList(XmlConfigureNodeList& list) const;
+    /// @returns as XmlConfigureNode::addNode on the root.
+    int addNode(SafePointer<XmlConfigureNode> node);
+    /// @returns as XmlConfigureNode::removeNode on the root.
+    int removeNode(SafePointer<XmlConfigureNode> node);
+    /// @returns as XmlConfigureNode::removeConfigNode on the root.
+    int removeConfigNode(const std::string& name);
+
+private:
+    XmlConfigureNode rootView() const;
+
+    std::unique_ptr<KwXmlDocument> m_pDocument;
+    TiXmlElement* m_pRoot = nullptr;
+    uint32_t m_nEncoding = 0;
+};
+
+#endif

@@ -1,0 +1,30 @@
+#include "ShellWord.h"
+
+#include <cstring>
+
+namespace
+{
+bool isPlainCharacter(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           (byte != '\0' && strchr("._/+-,=:@%", byte) != nullptr);
+}
+} // namespace
+
+std::string shellWord(const std::string& path)
+{
+    bool plain = !path.empty();
+    for (char c : path)
+        plain = plain && isPlainCharacter(c);
+    if (plain)
+        return path;
+    std::string quoted = "'";
+    for (char c : path) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}

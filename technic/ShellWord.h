@@ -1,0 +1,13 @@
+#ifndef SHELL_WORD_H
+#define SHELL_WORD_H
+
+#include <string>
+
+/// A path as one word of a shell command line for the command service: a
+/// path of letters, digits and ._/+-,=:@% only is returned unchanged (so
+/// plain command lines stay byte for byte as they were); any other path is
+/// single-quoted, so that blanks, quotes, ';', '$' or '*' in a file name can
+/// neither split it nor run another command.
+std::string shellWord(const std::string& path);
+
+#endif

@@ -1,0 +1,175 @@
+#include "SystemControl.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "Logger.h"
+#include "Platform.h"
+#include "TimeValue.h"
+#include "time_util.h"
+
+const char* const SYSTEM_COMMAND_SOCKET = "/var/run/systemd.sock";
+
+namespace
+{
+const char* const REBOOT_LOG = "/mnt/mtd/log/Reboot.log";
+constexpr unsigned REBOOT_LOG_MAX_BYTES = 10240;
+constexpr int REBOOT_LOG_BACKUPS = 2;
+constexpr int SCRIPT_TIMEOUT_SEC = 30;
+
+std::atomic<bool> g_systemRunning{true};
+
+// One socket per command, closed on every way out.
+class CommandSocket
+{
+public:
+    CommandSocket() : m_nFd(socket(AF_UNIX, SOCK_STREAM, 0)) {}
+    ~CommandSocket()
+    {
+        if (m_nFd >= 0)
+            close(m_nFd);
+    }
+    CommandSocket(const CommandSocket&) = delete;
+    CommandSocket& operator=(const CommandSocket&) = delete;
+    int fd() const { return m_nFd; }
+
+private:
+    int m_nFd;
+};
+
+bool connectTo(int fd, const char* path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    return fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+// A service that has closed its end must not kill the program with SIGPIPE.
+bool sendAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+// Reads the four status bytes, which may arrive in pieces, until the deadline.
+// @returns the status, -1 when the service closed before all four came, -2 on
+// time-out, -9 when the wait failed.
+int32_t receiveStatus(int fd, int timeoutSec)
+{
+    TimeValue deadline;
+    getUptimeNow(deadline);
+    deadline += TimeValue(timeoutSec, 0);
+    unsigned char reply[4];
+    size_t received = 0;
+    while (received < sizeof reply) {
+        TimeValue left = deadline;
+        TimeValue now;
+        getUptimeNow(now);
+        if (!(now < deadline))
+            return -2;
+        left -= now;
+        // Rounded up, so that a wait never ends before the deadline.
+        const long leftMs = left.getSeconds() * 1000L + (left.getMicroseconds() + 999) / 1000;
+        pollfd waitFor{fd, POLLIN, 0};
+        int ready = poll(&waitFor, 1, static_cast<int>(leftMs));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            perror("sy_system select");
+            return -9;
+        }
+        if (ready == 0)
+            return -2;
+        ssize_t got = recv(fd, reply + received, sizeof reply - received, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        received += static_cast<size_t>(got);
+    }
+    int32_t status;
+    memcpy(&status, reply, sizeof status);
+    return status;
+}
+} // namespace
+
+bool getSystemRunningFlag()
+{
+    return g_systemRunning.load(std::memory_order_acquire);
+}
+
+void setSystemRunningFlag(bool flag, const std::string& reason)
+{
+    printf("\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~setSystemRunningFlag~~~~~~~~~~~~~~~~~~~~~~~~~~~ Flag=%d "
+           "Reason=%s\n",
+           flag ? 1 : 0, reason.c_str());
+    // The reason is in the log before any thread can see the flag fall.
+    if (!flag)
+        Logger::writeOnce(REBOOT_LOG, "SystemStop", reason.c_str(), REBOOT_LOG_MAX_BYTES, REBOOT_LOG_BACKUPS);
+    g_systemRunning.store(flag, std::memory_order_release);
+}
+
+void rebootSystem(const std::string& reason)
+{
+    Logger::writeOnce(REBOOT_LOG, "Reboot", reason.c_str(), REBOOT_LOG_MAX_BYTES, REBOOT_LOG_BACKUPS);
+    runSystemCommand("/factory_setting/reboot.sh &", SCRIPT_TIMEOUT_SEC);
+}
+
+void restartProgram(const std::string& reason)
+{
+    Logger::writeOnce(REBOOT_LOG, "Restart", reason.c_str(), REBOOT_LOG_MAX_BYTES, REBOOT_LOG_BACKUPS);
+    runSystemCommand("sh /factory_setting/RestartProgram.sh &", SCRIPT_TIMEOUT_SEC);
+}
+
+int getThreadId()
+{
+    return kwGettid();
+}
+
+int getProcessId()
+{
+    return static_cast<int>(getpid());
+}
+
+int runSystemCommand(const char* command, int timeoutSec)
+{
+    return runSystemCommandOn(SYSTEM_COMMAND_SOCKET, command, timeoutSec);
+}
+
+int runSystemCommandOn(const char* socketPath, const char* command, int timeoutSec)
+{
+    const size_t length = strlen(command);
+    // A cut command line would be another command: refuse what the service
+    // does not take whole.
+    if (length == 0 || length > SystemCommandRequest::MAX_COMMAND_LENGTH)
+        return -9;
+    CommandSocket connection;
+    if (!connectTo(connection.fd(), socketPath)) {
+        perror("connect_to_local_md");
+        return -9;
+    }
+    const SystemCommandRequest request{static_cast<uint32_t>(length)};
+    if (!sendAll(connection.fd(), &request.m_nLength, sizeof request.m_nLength) ||
+        !sendAll(connection.fd(), command, length))
+        return -9;
+    if (timeoutSec <= 0)
+        return -2;
+    return receiveStatus(connection.fd(), timeoutSec);
+}

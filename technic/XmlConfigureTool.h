@@ -1,0 +1,85 @@
+#ifndef XML_CONFIGURE_TOOL_H
+#define XML_CONFIGURE_TOOL_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "MemXmlConfigureTool.h"
+#include "SafePointer.h"
+#include "XmlConfigureNode.h"
+
+// One configuration document bound to one file path. open reads the file
+// (modes 1 read and 2 update) or makes a new document with an empty root
+// (mode 3 create); close writes the whole document back in modes 2 and 3,
+// replacing the file whole or not at all. Any other mode opens like mode 1.
+//
+// Owns its MemXmlConfigureTool and so the document; node views taken from it
+// must not outlive the tool or the next successful open. Every open, create
+// and loadText parses into a fresh document and takes it only on success,
+// so a failure leaves the tool, its document and its state as they were.
+//
+// Results: 1 for success, 0 for failure; nothing is printed. Nothing locks,
+// within the process or between processes: the last writer of a file wins.
+class XmlConfigureTool
+{
+public:
+    static constexpr int MODE_READ = 1;
+    static constexpr int MODE_UPDATE = 2;
+    static constexpr int MODE_CREATE = 3;
+
+    XmlConfigureTool();
+    /// Never writes the file.
+    ~XmlConfigureTool();
+    XmlConfigureTool(const XmlConfigureTool&) = delete;
+    XmlConfigureTool& operator=(const XmlConfigureTool&) = delete;
+
+    /// @returns 1 when the file (or mode 3's new document) is a configuration
+    /// document; 0 for a missing, empty or unreadable file, a parse error or
+    /// a root other than "Configure" with a "name".
+    int open(const std::string& path, uint32_t code, int mode);
+    /// Writes the document in modes 2 and 3 when open. @returns 1; 0 when the
+    /// document could not be printed or the file not written (the tool stays
+    /// open, the old file unchanged).
+    int close();
+    /// A new document in memory, without a file. @returns 1, or 0.
+    int create(uint32_t code);
+    /// The document parsed from a text, without a file. @returns 1, or 0.
+    int loadText(const std::string& text, uint32_t code);
+    /// @returns 1 and the printed document, or 0.
+    int getXmlText(std::string& out);
+    uint32_t getEncoding() const { return m_nEncoding; }
+    /// The "name" of the root that mode 3 and create make.
+    void setRootName(const std::string& name) { m_strRootName = name; }
+
+    /// @returns as MemXmlConfigureTool::getConfigNode.
+    int getConfigNode(const std::string& name, SafePointer<XmlConfigureNode>& node) const;
+    /// @returns as MemXmlConfigureTool::getConfigNodeList.
+    int getConfigNodeList(const std::string& name, XmlConfigureNodeList& list) const;
+    /// @returns as MemXmlConfigureTool::getAllConfigNodeList.
+    int getAllConfigNodeList(XmlConfigureNodeList& list) const;
+    /// @returns as MemXmlConfigureTool::addNode.
+    int addNode(SafePointer<XmlConfigureNode> node);
+    /// @returns as MemXmlConfigureTool::removeNode.
+    int removeNode(SafePointer<XmlConfigureNode> node);
+    /// @returns as MemXmlConfigureTool::removeConfigNode.
+    int removeConfigNode(const std::string& name);
+    /// As MemXmlConfigureTool::clear.
+    void clear();
+
+private:
+    /// @returns 1 and the text of a new document with an empty root, or 0.
+    int newDocumentText(std::string& text) const;
+    /// Parses the text into a fresh document and takes it when it is a
+    /// configuration document. @returns 1, or 0 with nothing changed.
+    int adoptText(const std::string& text, uint32_t code);
+
+    std::unique_ptr<MemXmlConfigureTool> m_pDocument;
+    int m_nOpen = 0;
+    uint32_t m_nEncoding = 0;
+    int m_nMode = 0;
+    std::string m_strPath;
+    std::string m_strRootName = "HardwareConfig";
+};
+
+#endif

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "AtomicFileWriter.h"
+#include "ScopedTempDir.h"
+#include "XmlTestFiles.h"
+
+namespace
+{
+mode_t permissionsOf(const std::string& path)
+{
+    struct stat info{};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+class AtomicFileWriterTest : public ::testing::Test
+{
+protected:
+    std::string path(const char* name) const { return m_dir.file(name); }
+    std::set<std::string> files() const { return listDirectory(m_dir.path()); }
+
+    ScopedTempDir m_dir;
+};
+
+TEST_F(AtomicFileWriterTest, ReplacesTheContentAndKeepsThePermissions)
+{
+    const std::string target = path("CheckMD5Info.xml");
+    writeBytes(target, "old content, longer than the new");
+    ASSERT_EQ(0, chmod(target.c_str(), 0640));
+    EXPECT_EQ(1, writeFileAtomically(target, std::string("new")));
+    EXPECT_EQ("new", readBytes(target));
+    EXPECT_EQ(0640u, permissionsOf(target));
+    EXPECT_EQ(std::set<std::string>{"CheckMD5Info.xml"}, files());
+}
+
+TEST_F(AtomicFileWriterTest, NewFileGetsTheModeThatFopenGives)
+{
+    const mode_t mask = umask(027);
+    EXPECT_EQ(1, writeFileAtomically(path("new.xml"), std::string("x")));
+    umask(mask);
+    EXPECT_EQ(0640u, permissionsOf(path("new.xml")));
+}
+
+TEST_F(AtomicFileWriterTest, EmptyContentMakesAnEmptyFile)
+{
+    writeBytes(path("a.xml"), "old");
+    EXPECT_EQ(1, writeFileAtomically(path("a.xml"), std::string()));
+    EXPECT_EQ("", readBytes(path("a.xml")));
+}
+
+TEST_F(AtomicFileWriterTest, FailedOrThrowingWriterLeavesTheOldFile)
+{
+    const std::string target = path("a.xml");
+    writeBytes(target, "old");
+    EXPECT_EQ(0, writeFileAtomically(target, [](FILE* stream) {
+                  fputs("partial", stream);
+                  return false;
+              }));
+    EXPECT_THROW(writeFileAtomically(target,
+                                     [](FILE* stream) -> bool {
+                                         fputs("partial", stream);
+                                         throw std::runtime_error("lock error");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ("old", readBytes(target));
+    EXPECT_EQ(std::set<std::string>{"a.xml"}, files());
+}
+
+TEST_F(AtomicFileWriterTest, UnwritablePlacesFail)
+{
+    EXPECT_EQ(0, writeFileAtomically(path("missing/a.xml"), std::string("x")));
+    EXPECT_EQ(0, writeFileAtomically(m_dir.path(), std::string("x")));
+    EXPECT_EQ(0, writeFileAtomically("", std::string("x")));
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(AtomicFileWriterTest, ASymbolicLinkStaysALinkToTheNewContent)
+{
+    writeBytes(path("real.xml"), "old");
+    ASSERT_EQ(0, symlink("real.xml", path("link.xml").c_str()));
+    EXPECT_EQ(1, writeFileAtomically(path("link.xml"), std::string("new")));
+    struct stat link{};
+    ASSERT_EQ(0, lstat(path("link.xml").c_str(), &link));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ("new", readBytes(path("real.xml")));
+    EXPECT_EQ((std::set<std::string>{"link.xml", "real.xml"}), files());
+}
+} // namespace

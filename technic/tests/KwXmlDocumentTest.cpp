@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "FileLock.h"
+#include "ForkedChild.h"
+#include "KwNew.h"
+#include "KwVariant.h"
+#include "KwXmlDocument.h"
+#include "ScopedTempDir.h"
+#include "XmlTestFiles.h"
+
+namespace
+{
+// The call-site lines of this build's copy of the XML library.
+struct Lines
+{
+    int loadStream;
+    int loadBuffer;
+    int saveStream;
+};
+constexpr Lines LINES = KwVariant::legacyXmlLibrary ? Lines{978, 1030, 1115}
+                        : KwVariant::namedXmlLibrary ? Lines{986, 1039, 1214}
+                                                     : Lines{982, 1034, 1206};
+
+const char* const CONFIG = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n"
+                           "<Configure name=\"HardwareConfig\">\n"
+                           "<Configure name=\"QAR540\" id=\"7\"><ConfigItem path=\"/mnt/mtd\" /></Configure>\n"
+                           "</Configure>\n";
+
+std::string printed(const KwXmlDocument& document)
+{
+    std::string text;
+    EXPECT_EQ(1, document.PrintToString(text));
+    return text;
+}
+
+TEST(KwXmlDocumentTest, DetectsTheEncodingOfEachDetectingParse)
+{
+    struct Step
+    {
+        const char* text;
+        TiXmlEncoding argument;
+        int detected;
+    };
+    const int OTHER = KwXmlDocument::ENCODING_OTHER;
+    const int UTF8 = KwXmlDocument::ENCODING_UTF8;
+    const int NONE = KwXmlDocument::ENCODING_NOT_DETECTED;
+    const TiXmlEncoding DETECT = TIXML_ENCODING_UNKNOWN;
+    const Step steps[] = {
+        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", DETECT, OTHER},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\" ?><a/>", DETECT, UTF8},
+        // A fixed encoding never changes what was detected, whatever the text declares.
+        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", TIXML_ENCODING_UTF8, UTF8},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", TIXML_ENCODING_LEGACY, UTF8},
+        // Each detecting parse starts from nothing detected.
+        {"<a/>", DETECT, NONE},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><a/>", DETECT, UTF8},
+        {"<?xml version=\"1.0\" encoding=\"big5\" ?><a/>", DETECT, OTHER},
+        {"<?xml version=\"1.0\" encoding=\"utf8\" ?><a/>", DETECT, UTF8},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\" ?><a/>", DETECT, OTHER},
+        {"<?xml version=\"1.0\" ?><a/>", DETECT, UTF8},
+        {"<!-- first --><?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", DETECT, OTHER},
+        // A UTF-8 byte-order mark counts as UTF-8; the declaration is then not read.
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", DETECT, UTF8},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><a/>", DETECT, OTHER},
+        {"<a/>", TIXML_ENCODING_UTF8, OTHER},
+    };
+    KwXmlDocument document;
+    EXPECT_EQ(NONE, document.GetEncoding());
+    for (const Step& step : steps) {
+        EXPECT_TRUE(document.LoadMem(step.text, step.argument)) << step.text;
+        EXPECT_EQ(step.detected, document.GetEncoding()) << step.text;
+    }
+}
+
+TEST(KwXmlDocumentTest, PrintsWithOneTabPerLevel)
+{
+    KwXmlDocument document;
+    ASSERT_TRUE(document.LoadMem("<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>"
+                                 "<Configure name=\"a\"><ConfigItem k=\"1\" v=\"x y\"/><Configure name=\"b\">"
+                                 "<!-- note --><ConfigItem/></Configure><Configure name=\"t\">text</Configure>"
+                                 "</Configure>"));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n"
+              "<Configure name=\"a\">\n"
+              "\t<ConfigItem k=\"1\" v=\"x y\" />\n"
+              "\t<Configure name=\"b\">\n"
+              "\t\t<!-- note -->\n"
+              "\t\t<ConfigItem />\n"
+              "\t</Configure>\n"
+              "\t<Configure name=\"t\">text</Configure>\n"
+              "</Configure>\n",
+              printed(document));
+}
+
+TEST(KwXmlDocumentTest, EmptyTextFailsAndLeavesNoChildren)
+{
+    KwXmlDocument document;
+    ASSERT_TRUE(document.LoadMem(CONFIG));
+    EXPECT_FALSE(document.LoadMem(""));
+    EXPECT_STREQ("Error document empty.", document.ErrorDesc());
+    EXPECT_EQ(nullptr, document.FirstChild());
+}
+
+TEST(KwXmlDocumentTest, ParseReplacesTheContent)
+{
+    KwXmlDocument document;
+    ASSERT_TRUE(document.LoadMem("<a/>"));
+    ASSERT_TRUE(document.LoadMem("<b/>"));
+    EXPECT_EQ("<b />\n", printed(document));
+}
+
+TEST(KwXmlDocumentTest, CrLfAndLoneCrEndLinesLikeLf)
+{
+    KwXmlDocument unix;
+    ASSERT_TRUE(unix.LoadMem("<a>\n<b t=\"1\n2\">x\ny</b>\n</a>\n"));
+    for (const char* text : {"<a>\r\n<b t=\"1\r\n2\">x\r\ny</b>\r\n</a>\r\n", "<a>\r<b t=\"1\r2\">x\ry</b>\r</a>\r"}) {
+        KwXmlDocument other;
+        ASSERT_TRUE(other.LoadMem(text));
+        EXPECT_EQ(printed(unix), printed(other));
+    }
+    EXPECT_EQ(std::string("a\nb\nc\nd", 7) + std::string(KwXmlDocument::PARSE_PADDING, '\0'),
+              KwXmlDocument::parseCopy("a\r\nb\rc\nd", 8));
+}
+
+TEST(KwXmlDocumentTest, SetEncodingKeepsTheRestOfTheDeclarationAndItsPlace)
+{
+    KwXmlDocument document;
+    ASSERT_TRUE(document.LoadMem("<!--c--><?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?><a/>"));
+    TiXmlDeclaration* declaration = document.FirstChild()->NextSibling()->ToDeclaration();
+    ASSERT_NE(nullptr, declaration);
+    KwXmlDocument::SetEncoding(*declaration, "utf-8");
+    EXPECT_EQ("<!--c-->\n<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n<a />\n", printed(document));
+}
+
+// A text placed so that its last byte is the last one before a page that
+// cannot be read: any read past it ends the process.
+class GuardedText
+{
+public:
+    explicit GuardedText(const std::string& bytes)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        m_nSize = 2 * page;
+        void* mapping = mmap(nullptr, m_nSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_pMapping = static_cast<char*>(mapping);
+        mprotect(m_pMapping + page, page, PROT_NONE);
+        m_pText = m_pMapping + page - bytes.size();
+        memcpy(m_pText, bytes.data(), bytes.size());
+    }
+    ~GuardedText() { munmap(m_pMapping, m_nSize); }
+    GuardedText(const GuardedText&) = delete;
+    GuardedText& operator=(const GuardedText&) = delete;
+    const char* text() const { return m_pText; }
+
+private:
+    char* m_pMapping;
+    size_t m_nSize;
+    char* m_pText;
+};
+
+// Texts that end inside a multi-byte sequence: the library steps over the
+// whole sequence, past the terminating NUL.
+const char* const TRUNCATED[] = {"<a>\xE4", "<a b=\"\xE4", "<a>x\xF0\x9F", "<a b='x\xF0", "<a><b>\xC3"};
+
+TEST(KwXmlDocumentTest, TextEndingInsideAMultiByteSequenceIsNotReadPast)
+{
+    for (const char* text : TRUNCATED) {
+        const std::string copy = KwXmlDocument::parseCopy(text, strlen(text));
+        GuardedText guarded(copy);
+        KwXmlDocument document;
+        document.Parse(guarded.text(), nullptr, TIXML_ENCODING_UTF8);
+        EXPECT_TRUE(document.Error()) << text;
+        EXPECT_FALSE(document.LoadMem(text, TIXML_ENCODING_UTF8)) << text;
+    }
+}
+
+TEST(KwXmlDocumentDeathTest, TheLibraryAloneReadsPastSuchATextsEnd)
+{
+    // Shows that the padding above is what keeps the parse in bounds.
+    for (const char* text : {TRUNCATED[0], TRUNCATED[1]}) {
+        EXPECT_DEATH(
+            {
+                GuardedText guarded(std::string(text, strlen(text) + 1));
+                TiXmlDocument document;
+                document.Parse(guarded.text(), nullptr, TIXML_ENCODING_UTF8);
+            },
+            "")
+            << text;
+    }
+}
+
+// The line that a file-lock failure text names for the "tinyxml" call site,
+// or -1 when the call does not fail so.
+int lockErrorLine(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error& error) {
+        int line = -1;
+        char source[16] = {};
+        const char* site = strstr(error.what(), "lock at line ");
+        if (site != nullptr && sscanf(site, "lock at line %d of %15s", &line, source) == 2 &&
+            strcmp(source, "tinyxml") == 0)
+            return line;
+    }
+    return -1;
+}
+
+class KwXmlDocumentFileTest : public ::testing::Test
+{
+protected:
+    std::string path(const char* name) const { return m_dir.file(name); }
+
+    ScopedTempDir m_dir;
+};
+
+TEST_F(KwXmlDocumentFileTest, LoadOfAMissingPathPrintsAndFails)
+{
+    const std::string missing = path("missing.xml");
+    KwXmlDocument document;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(document.LoadFile(missing.c_str()));
+    EXPECT_EQ("TiXmlFOpen(" + missing + ") is NULL\n", testing::internal::GetCapturedStdout());
+    EXPECT_STREQ("Failed to open file", document.ErrorDesc());
+    // The document mutex was released: a second load does not wait for it.
+    writeBytes(path("good.xml"), CONFIG);
+    EXPECT_TRUE(document.LoadFile(path("good.xml").c_str()));
+    EXPECT_EQ(path("good.xml"), document.ValueStr());
+}
+
+TEST_F(KwXmlDocumentFileTest, LoadOfAnEmptyFileFails)
+{
+    writeBytes(path("empty.xml"), "");
+    KwXmlDocument document;
+    EXPECT_FALSE(document.LoadFile(path("empty.xml").c_str()));
+    EXPECT_STREQ("Error document empty.", document.ErrorDesc());
+}
+
+TEST_F(KwXmlDocumentFileTest, StreamLoadRecordsItsBufferInTheMemoryHistory)
+{
+    writeBytes(path("a.xml"), CONFIG);
+    KwXmlDocument document;
+    std::unique_ptr<FILE, decltype(&fclose)> stream(fopen(path("a.xml").c_str(), "rb"), &fclose);
+    ASSERT_TRUE(document.LoadFile(stream.get()));
+    testing::internal::CaptureStdout();
+    dumpMemHistory();
+    const std::string history = testing::internal::GetCapturedStdout();
+    std::ostringstream entry;
+    entry << ",alloc in tinyxml line " << LINES.loadBuffer << " size=" << strlen(CONFIG) + 1 << ",";
+    EXPECT_NE(std::string::npos, history.find(entry.str())) << history;
+}
+
+TEST_F(KwXmlDocumentFileTest, LockFailuresNameTheLibrarysLines)
+{
+    // A read lock needs a readable descriptor and a write lock a writable one.
+    writeBytes(path("a.xml"), CONFIG);
+    KwXmlDocument document;
+    std::unique_ptr<FILE, decltype(&fclose)> writeOnly(fopen(path("a.xml").c_str(), "ab"), &fclose);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LINES.loadStream, lockErrorLine([&] { document.LoadFile(writeOnly.get()); }));
+    std::unique_ptr<FILE, decltype(&fclose)> readOnly(fopen(path("a.xml").c_str(), "rb"), &fclose);
+    EXPECT_EQ(LINES.saveStream, lockErrorLine([&] { document.SaveFile(readOnly.get()); }));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(KwXmlDocumentFileTest, SaveByNamePrintsWithFourSpacesAndKeepsAByteOrderMark)
+{
+    writeBytes(path("bom.xml"), std::string("\xEF\xBB\xBF") + CONFIG);
+    KwXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(path("bom.xml").c_str()));
+    ASSERT_TRUE(document.SaveFile(path("saved.xml").c_str()));
+    EXPECT_EQ("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n"
+              "<Configure name=\"HardwareConfig\">\n"
+              "    <Configure name=\"QAR540\" id=\"7\">\n"
+              "        <ConfigItem path=\"/mnt/mtd\" />\n"
+              "    </Configure>\n"
+              "</Configure>\n",
+              readBytes(path("saved.xml")));
+
+    // A later detecting parse of a text without the mark forgets it.
+    ASSERT_TRUE(document.LoadMem("<a/>"));
+    ASSERT_TRUE(document.SaveFile(path("saved.xml").c_str()));
+    EXPECT_EQ("<a />\n", readBytes(path("saved.xml")));
+    EXPECT_EQ((std::set<std::string>{"bom.xml", "saved.xml"}), listDirectory(m_dir.path()));
+}
+
+TEST_F(KwXmlDocumentFileTest, LoadByNameWaitsForAnotherProcesssWriteLock)
+{
+    const std::string file = path("configRelation.xml");
+    writeBytes(file, "<Configure name=\"old\" />");
+    const std::string replacement = "<Configure name=\"new\" />";
+    Child writer([&](const Channel& test) {
+        const int descriptor = open(file.c_str(), O_RDWR);
+        FileLock lock(descriptor, 1);
+        lock.lock("writer", 1);
+        // A reader that does not wait finds the file empty.
+        if (ftruncate(descriptor, 0) != 0)
+            return 1;
+        test.send('L');
+        usleep(300 * 1000);
+        if (pwrite(descriptor, replacement.data(), replacement.size(), 0) != static_cast<ssize_t>(replacement.size()))
+            return 2;
+        lock.unlock("writer", 2);
+        close(descriptor);
+        return 0;
+    });
+    ASSERT_EQ('L', writer.receive());
+    KwXmlDocument document;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(document.LoadFile(file.c_str())) << document.ErrorDesc();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_STREQ("new", document.RootElement()->Attribute("name"));
+    EXPECT_EQ(0, writer.finish());
+}
+} // namespace

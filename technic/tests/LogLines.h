@@ -1,0 +1,71 @@
+#ifndef LOG_LINES_H
+#define LOG_LINES_H
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Reading back what the logs wrote.
+
+inline bool fileExists(const std::string& path)
+{
+    struct stat status{};
+    return stat(path.c_str(), &status) == 0;
+}
+
+/// The whole file; "" when it cannot be read.
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+/// The lines of a text, without their '\n'; a last line without one counts too.
+inline std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+/// Whether line (without its '\n') is the local time stamp in exactly
+/// "%04d-%02d-%02d %02d:%02d:%02d", taken between earliest and latest, then
+/// ",[", the title, "] " and the text.
+inline testing::AssertionResult isLogLine(const std::string& line, const std::string& title,
+                                          const std::string& text, time_t earliest, time_t latest)
+{
+    struct tm stamp{};
+    int consumed = 0;
+    if (sscanf(line.c_str(), "%d-%d-%d %d:%d:%d%n", &stamp.tm_year, &stamp.tm_mon, &stamp.tm_mday, &stamp.tm_hour,
+               &stamp.tm_min, &stamp.tm_sec, &consumed) != 6)
+        return testing::AssertionFailure() << "no time stamp in \"" << line << "\"";
+    char expected[64] = {};
+    snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d", stamp.tm_year, stamp.tm_mon, stamp.tm_mday,
+             stamp.tm_hour, stamp.tm_min, stamp.tm_sec);
+    if (line.compare(0, static_cast<size_t>(consumed), expected) != 0)
+        return testing::AssertionFailure() << "time stamp not in the log format: \"" << line << "\"";
+    stamp.tm_year -= 1900;
+    stamp.tm_mon -= 1;
+    stamp.tm_isdst = -1;
+    const time_t when = mktime(&stamp);
+    if (when < earliest || when > latest)
+        return testing::AssertionFailure() << "time stamp outside the write: \"" << line << "\"";
+    const std::string rest = line.substr(static_cast<size_t>(consumed));
+    const std::string expectedRest = ",[" + title + "] " + text;
+    if (rest != expectedRest)
+        return testing::AssertionFailure() << "\"" << rest << "\" is not \"" << expectedRest << "\"";
+    return testing::AssertionSuccess();
+}
+
+#endif

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MemXmlConfigureTool.h"
+#include "SafePointer.h"
+#include "XmlConfigureNode.h"
+
+namespace
+{
+const uint32_t UTF8 = 1;
+const char* const GB2312_DECLARATION = "<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n";
+const char* const UTF8_DECLARATION = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n";
+
+// The way the configuration tool reads a text: detect, then load.
+int read(MemXmlConfigureTool& tool, const std::string& text)
+{
+    return tool.parse(text, UTF8) == 1 && tool.load(text, UTF8) == 1 ? 1 : 0;
+}
+
+std::string printed(MemXmlConfigureTool& tool)
+{
+    std::string text;
+    EXPECT_EQ(1, tool.getXmlText(text));
+    return text;
+}
+
+TEST(MemXmlConfigureToolTest, LoadChecksTheRoot)
+{
+    struct Case
+    {
+        const char* text;
+        int loaded;
+    };
+    const Case cases[] = {
+        {"<Configure name=\"\" />", 1},
+        {"<!-- c --><Configure name=\"x\"><ConfigItem/></Configure>", 1},
+        {"<configure name=\"x\" />", 0},
+        {"<Configure />", 0},
+        {"<Configure Name=\"x\" />", 0},
+        {"<!-- no element -->", 0},
+        {"<Configure name=\"x\">", 0},
+    };
+    for (const Case& test : cases) {
+        MemXmlConfigureTool tool;
+        EXPECT_EQ(test.loaded, tool.load(test.text, UTF8)) << test.text;
+    }
+}
+
+TEST(MemXmlConfigureToolTest, WrittenTextDeclaresUtf8UnlessThatWouldMislabelItsBytes)
+{
+    struct Case
+    {
+        std::string text;
+        std::string printed;
+    };
+    const std::string gbName = "\xD6\xD0\xCE\xC4"; // two GB2312 characters
+    const std::string utf8Name = "\xE4\xB8\xAD";   // one UTF-8 character
+    const Case cases[] = {
+        // Plain ASCII reads the same in either encoding: relabelled.
+        {std::string(GB2312_DECLARATION) + "<Configure name=\"a\" />",
+         std::string(UTF8_DECLARATION) + "<Configure name=\"a\" />\n"},
+        {std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><Configure name=\"" + utf8Name + "\" />"),
+         std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"" + utf8Name + "\" />\n")},
+        // GB2312 bytes keep their label.
+        {std::string(GB2312_DECLARATION) + "<Configure name=\"" + gbName + "\" />",
+         std::string(GB2312_DECLARATION) + "<Configure name=\"" + gbName + "\" />\n"},
+        // No declaration: printed as it is.
+        {"<Configure name=\"a\" />", "<Configure name=\"a\" />\n"},
+        // A comment first: the declaration after it is the one relabelled.
+        {std::string("<!-- c -->") + GB2312_DECLARATION + "<Configure name=\"a\" />",
+         std::string("<!-- c -->\n") + UTF8_DECLARATION + "<Configure name=\"a\" />\n"},
+    };
+    for (const Case& test : cases) {
+        MemXmlConfigureTool tool;
+        ASSERT_EQ(1, read(tool, test.text)) << test.text;
+        EXPECT_EQ(test.printed, printed(tool)) << test.text;
+    }
+}
+
+TEST(MemXmlConfigureToolTest, CreateAppendsAfterTheOldContent)
+{
+    MemXmlConfigureTool tool;
+    ASSERT_EQ(1, read(tool, "<Configure name=\"old\" />"));
+    EXPECT_EQ(1, tool.create("HardwareConfig"));
+    EXPECT_EQ(std::string("<Configure name=\"old\" />\n") + UTF8_DECLARATION +
+                  "<Configure name=\"HardwareConfig\" />\n",
+              printed(tool));
+    // The new root is the one that lookups and edits use.
+    EXPECT_EQ(1, tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("n", UTF8))));
+    SafePointer<XmlConfigureNode> node;
+    EXPECT_EQ(1, tool.getConfigNode("n", node));
+}
+
+TEST(MemXmlConfigureToolTest, WithoutARootLookupsAndEditsDoNothing)
+{
+    MemXmlConfigureTool tool;
+    ASSERT_EQ(1, read(tool, "<Configure name=\"r\"><Configure name=\"A\"/></Configure>"));
+    // A failed parse empties the document the root belonged to.
+    EXPECT_EQ(0, tool.parse("<Configure name=\"r\">", UTF8));
+    SafePointer<XmlConfigureNode> node;
+    XmlConfigureNodeList list;
+    SafePointer<XmlConfigureNode> fresh(new XmlConfigureNode("n", UTF8));
+    EXPECT_EQ(0, tool.getConfigNode("A", node));
+    EXPECT_EQ(0, tool.getConfigNodeList("A", list));
+    EXPECT_EQ(0, tool.getAllConfigNodeList(list));
+    EXPECT_EQ(0, tool.addNode(fresh));
+    EXPECT_EQ(0, tool.removeNode(fresh));
+    EXPECT_EQ(0, tool.removeConfigNode("A"));
+    // What the failed parse left stays; there is no root to clear.
+    tool.clear();
+    EXPECT_EQ("<Configure name=\"r\" />\n", printed(tool));
+}
+
+TEST(MemXmlConfigureToolTest, LookupNodesCarryTheToolsCode)
+{
+    MemXmlConfigureTool tool;
+    const std::string text = "<Configure name=\"r\"><Configure name=\"A\"/></Configure>";
+    ASSERT_EQ(1, tool.parse(text, 0));
+    ASSERT_EQ(1, tool.load(text, 0));
+    SafePointer<XmlConfigureNode> node;
+    ASSERT_EQ(1, tool.getConfigNode("A", node));
+    EXPECT_EQ(0u, node->getEncoding());
+    EXPECT_FALSE(tool.isUtf8());
+}
+} // namespace

@@ -1,0 +1,34 @@
+// Test program: drives the system controls as a framework program would, so
+// that tests can run them in a sandbox with the system's fixed paths.
+// Usage: SystemControlProbe stop|run|reboot|restart <reason>
+//        SystemControlProbe move <src> <dst>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "DiskManager.h"
+#include "SystemControl.h"
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && strcmp(argv[1], "move") == 0)
+        return DiskManager::moveFile(argv[2], argv[3]) == 1 ? 0 : 1;
+    if (argc != 3)
+        return 2;
+    const char* action = argv[1];
+    const char* reason = argv[2];
+    if (strcmp(action, "stop") == 0 || strcmp(action, "run") == 0) {
+        setSystemRunningFlag(strcmp(action, "run") == 0, reason);
+        struct stat info;
+        printf("logged=%d flag=%d\n", stat("/mnt/mtd/log/Reboot.log", &info) == 0 ? 1 : 0,
+               getSystemRunningFlag() ? 1 : 0);
+    } else if (strcmp(action, "reboot") == 0) {
+        rebootSystem(reason);
+    } else if (strcmp(action, "restart") == 0) {
+        restartProgram(reason);
+    } else {
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KwVariant.h"
+#include "PrintSwitch.h"
+#include "SerialPeer.h"
+#include "ThreadInterrupter.h"
+#include "UART.h"
+
+// The serial port against a pseudo-terminal, with the platform layer
+// answering the line status (a pseudo-terminal has none of its own).
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+class UARTTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(1, m_port.open(m_line.portPath())); }
+    void TearDown() override { m_port.close(); }
+
+    SerialPeer m_line;
+    UART m_port;
+};
+
+/// The descriptors of this process that name the path.
+std::vector<int> descriptorsOf(const std::string& path)
+{
+    std::vector<int> found;
+    DIR* folder = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(folder)) {
+        char target[256] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && path == target)
+            found.push_back(atoi(entry->d_name));
+    }
+    closedir(folder);
+    return found;
+}
+} // namespace
+
+TEST(UARTPortTest, DefaultsAreOnlyStoredValues)
+{
+    UART port;
+    EXPECT_EQ(9600, port.getBaudRate());
+    EXPECT_EQ(7, port.getDataBits());
+    EXPECT_EQ(0, port.getStopBits());
+    EXPECT_EQ(0, port.getParity());
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST(UARTPortTest, OpenOfAMissingNodeFailsAndLeavesThePortClosed)
+{
+    UART port;
+    EXPECT_EQ(0, port.open("/nonexistent/ttyS9"));
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(-1, port.close());
+}
+
+TEST(UARTPortTest, OpenWithoutAPathUsesTheStoredName)
+{
+    SerialPeer line;
+    UART port;
+    port.setDeviceName(line.portPath());
+    EXPECT_EQ(1, port.open());
+    EXPECT_EQ(0, port.close());
+    EXPECT_EQ(-1, port.close());
+}
+
+TEST(UARTPortTest, DestructorLeavesTheDescriptorOpen)
+{
+    SerialPeer line;
+    const std::vector<int> before = descriptorsOf(line.portPath());
+    {
+        UART port;
+        ASSERT_EQ(1, port.open(line.portPath()));
+    }
+    std::vector<int> left = descriptorsOf(line.portPath());
+    for (int fd : before)
+        left.erase(std::remove(left.begin(), left.end(), fd), left.end());
+    ASSERT_EQ(1U, left.size());
+    close(left.front());
+}
+
+TEST_F(UARTTest, OpenAppliesRawMode)
+{
+    const termios settings = m_line.settings();
+    EXPECT_EQ(0U, settings.c_iflag);
+    EXPECT_EQ(0U, settings.c_oflag & (OPOST | OLCUC | ONLCR | OCRNL | ONOCR | ONLRET));
+    EXPECT_EQ(0U, settings.c_lflag & (ISIG | ICANON | ECHO | ECHOE));
+    EXPECT_EQ(0U, settings.c_cflag & CRTSCTS);
+    EXPECT_EQ(CREAD | HUPCL | CLOCAL, settings.c_cflag & (CREAD | HUPCL | CLOCAL));
+    EXPECT_EQ(30, settings.c_cc[VTIME]);
+    EXPECT_EQ(0, settings.c_cc[VMIN]);
+}
+
+TEST_F(UARTTest, SetupSerialAppliesAllFourSettings)
+{
+    EXPECT_EQ(1, m_port.SetupSerial(115200, 8, 0, 0));
+    EXPECT_EQ(115200, m_port.getBaudRate());
+    EXPECT_EQ(8, m_port.getDataBits());
+    EXPECT_EQ(0, m_port.getStopBits());
+    EXPECT_EQ(0, m_port.getParity());
+    const termios settings = m_line.settings();
+    EXPECT_EQ(B115200, cfgetospeed(&settings));
+    EXPECT_EQ(B115200, cfgetispeed(&settings));
+    EXPECT_EQ(CS8, settings.c_cflag & CSIZE);
+    EXPECT_EQ(0U, settings.c_cflag & (CSTOPB | PARENB));
+}
+
+TEST_F(UARTTest, SetupSerialStopsSilentlyAtStopBitCodeOne)
+{
+    ASSERT_EQ(1, m_port.setParity(2));
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, m_port.SetupSerial(9600, 8, 1, 0));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(9600, m_port.getBaudRate());
+    EXPECT_EQ(8, m_port.getDataBits());
+    EXPECT_EQ(0, m_port.getStopBits());
+    EXPECT_EQ(2, m_port.getParity());
+    const termios settings = m_line.settings();
+    EXPECT_EQ(B9600, cfgetospeed(&settings));
+    EXPECT_EQ(CS8, settings.c_cflag & CSIZE);
+    EXPECT_EQ(INPCK, settings.c_iflag & INPCK);
+}
+
+TEST_F(UARTTest, ARateOutsideTheTableIsStoredButNotApplied)
+{
+    ASSERT_EQ(1, m_port.setBaudRate(19200));
+    EXPECT_EQ(1, m_port.setBaudRate(14400));
+    EXPECT_EQ(14400, m_port.getBaudRate());
+    const termios settings = m_line.settings();
+    EXPECT_EQ(B19200, cfgetospeed(&settings));
+}
+
+TEST_F(UARTTest, EveryTableRateIsApplied)
+{
+    const std::pair<int, speed_t> rates[] = {{115200, B115200}, {57600, B57600}, {38400, B38400},
+                                             {19200, B19200},   {9600, B9600},   {4800, B4800},
+                                             {2400, B2400},     {1200, B1200},   {300, B300}};
+    for (const auto& [rate, speed] : rates) {
+        EXPECT_EQ(1, m_port.setBaudRate(rate)) << rate;
+        const termios settings = m_line.settings();
+        EXPECT_EQ(speed, cfgetospeed(&settings)) << rate;
+    }
+}
+
+TEST_F(UARTTest, RefusedValuesKeepTheStoredSettings)
+{
+    struct Case
+    {
+        const char* name;
+        int (UART::*setter)(int);
+        int value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"data bits 4", &UART::setDataBits, 4, ""},
+        {"data bits 9", &UART::setDataBits, 9, ""},
+        {"stop bits 1", &UART::setStopBits, 1, ""},
+        {"stop bits 3", &UART::setStopBits, 3, "Unsupported stop bits(3)\n"},
+        {"stop bits -1", &UART::setStopBits, -1, "Unsupported stop bits(-1)\n"},
+        {"parity 5", &UART::setParity, 5, "Unsupported parity\n"},
+        {"parity -1", &UART::setParity, -1, "Unsupported parity\n"},
+    };
+    for (const Case& refused : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, (m_port.*refused.setter)(refused.value)) << refused.name;
+        EXPECT_EQ(refused.message, testing::internal::GetCapturedStderr()) << refused.name;
+    }
+    EXPECT_EQ(7, m_port.getDataBits());
+    EXPECT_EQ(0, m_port.getStopBits());
+    EXPECT_EQ(0, m_port.getParity());
+}
+
+// A pseudo-terminal keeps CS8 and clears PARENB whatever it is asked: the
+// character size and parity generation are not seen here.
+TEST_F(UARTTest, DataBitsAndStopBitsSetTheirFlags)
+{
+    EXPECT_EQ(1, m_port.setDataBits(8));
+    EXPECT_EQ(CS8, m_line.settings().c_cflag & CSIZE);
+    EXPECT_EQ(8, m_port.getDataBits());
+    EXPECT_EQ(1, m_port.setStopBits(2));
+    EXPECT_EQ(CSTOPB, m_line.settings().c_cflag & CSTOPB);
+    EXPECT_EQ(1, m_port.setStopBits(0));
+    EXPECT_EQ(0U, m_line.settings().c_cflag & CSTOPB);
+}
+
+TEST_F(UARTTest, ParityCodesSetTheirFlagsWithoutMarkingErrors)
+{
+    struct Case
+    {
+        int parity;
+        tcflag_t cflag;
+        tcflag_t iflag;
+    };
+    // Parity is checked (INPCK) but never marked: PARMRK stays clear.
+    // Codes 3 and 4 clear PARENB only, so PARODD and INPCK stay as they were.
+    const Case cases[] = {
+        {1, PARODD, INPCK}, {2, 0, INPCK}, {0, 0, 0}, {1, PARODD, INPCK}, {3, PARODD, INPCK}, {2, 0, INPCK}, {4, 0, INPCK},
+    };
+    for (const Case& parity : cases) {
+        ASSERT_EQ(1, m_port.setParity(parity.parity));
+        const termios settings = m_line.settings();
+        EXPECT_EQ(parity.cflag, settings.c_cflag & PARODD) << parity.parity;
+        EXPECT_EQ(parity.iflag, settings.c_iflag & (INPCK | PARMRK | IGNPAR)) << parity.parity;
+        EXPECT_EQ(parity.parity, m_port.getParity());
+    }
+}
+
+TEST_F(UARTTest, AFrameEndingIn0xFFArrivesUnchangedWithParityOn)
+{
+    for (int parity : {1, 2}) {
+        ASSERT_EQ(1, m_port.SetupSerial(115200, 8, 0, parity));
+        m_line.send({0xFE, 0x05, 0x02, 0x01, 0xFF, 0x09, 0xFF});
+        uint8_t buffer[16] = {};
+        ASSERT_EQ(7, m_port.read(buffer, sizeof buffer, 1)) << parity;
+        EXPECT_EQ((Bytes{0xFE, 0x05, 0x02, 0x01, 0xFF, 0x09, 0xFF}), Bytes(buffer, buffer + 7));
+    }
+}
+
+TEST_F(UARTTest, ReadOfNothingReturnsAtOnce)
+{
+    uint8_t buffer[4] = {};
+    EXPECT_LT(millisecondsOf([&] { EXPECT_EQ(0, m_port.read(buffer, 0, 5)); }), 100);
+}
+
+TEST_F(UARTTest, ReadWithTimeoutZeroWaitsHalfASecondOnce)
+{
+    uint8_t buffer[4] = {};
+    const long long waited = millisecondsOf([&] { EXPECT_EQ(0, m_port.read(buffer, sizeof buffer, 0)); });
+    EXPECT_GE(waited, 450);
+    EXPECT_LT(waited, 1500);
+}
+
+TEST_F(UARTTest, ReadWithTimeoutZeroReadsOnlyOnce)
+{
+    m_line.send({1, 2});
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_line.send({3, 4});
+    });
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(2, m_port.read(buffer, sizeof buffer, 0));
+    later.join();
+}
+
+TEST_F(UARTTest, SecondReadTakesWhatArrivesWithinTheTimeLeft)
+{
+    m_line.send({1, 2, 3});
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        m_line.send({4, 5, 6, 7});
+    });
+    uint8_t buffer[10] = {};
+    const long long waited = millisecondsOf([&] { EXPECT_EQ(7, m_port.read(buffer, sizeof buffer, 2)); });
+    later.join();
+    EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6, 7}), Bytes(buffer, buffer + 7));
+    EXPECT_GE(waited, 900);
+    EXPECT_LT(waited, 1900);
+}
+
+TEST_F(UARTTest, SecondWaitIsLimitedByWhatTheFirstLeft)
+{
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        m_line.send({1});
+    });
+    uint8_t buffer[10] = {};
+    const long long waited = millisecondsOf([&] { EXPECT_EQ(1, m_port.read(buffer, sizeof buffer, 1)); });
+    later.join();
+    EXPECT_GE(waited, 900);
+    EXPECT_LT(waited, 1500);
+}
+
+TEST_F(UARTTest, BytesReceivedBeforeAFailingWaitAreReturned)
+{
+    m_line.send({1, 2, 3});
+    uint8_t buffer[10] = {};
+    int result = 0;
+    {
+        ThreadInterrupter interrupter(pthread_self(), std::chrono::milliseconds(300));
+        result = m_port.read(buffer, sizeof buffer, 3);
+    }
+    EXPECT_EQ(3, result);
+    EXPECT_EQ((Bytes{1, 2, 3}), Bytes(buffer, buffer + 3));
+}
+
+TEST_F(UARTTest, AFailingWaitBeforeAnyByteIsReported)
+{
+    uint8_t buffer[10] = {};
+    int result = 0;
+    {
+        ThreadInterrupter interrupter(pthread_self(), std::chrono::milliseconds(200));
+        result = m_port.read(buffer, sizeof buffer, 3);
+    }
+    EXPECT_EQ(-1, result);
+}
+
+TEST(UARTPortTest, ReadOnAClosedPortFails)
+{
+    UART port;
+    uint8_t buffer[4] = {};
+    EXPECT_LT(millisecondsOf([&] { EXPECT_EQ(-1, port.read(buffer, sizeof buffer, 1)); }), 500);
+}
+
+TEST(UARTPortTest, ReadWorksOnDescriptorsAbove1023)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1100)
+        GTEST_SKIP() << "the descriptor limit stays below 1100";
+    limit.rlim_cur = 1100;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &limit));
+    SerialPeer line;
+    std::vector<int> fillers;
+    for (int fd = dup(0); fd >= 0 && fd < 1024; fd = dup(0))
+        fillers.push_back(fd);
+    UART port;
+    ASSERT_EQ(1, port.open(line.portPath()));
+    line.send({0x42});
+    uint8_t byte = 0;
+    EXPECT_EQ(1, port.read(&byte, 1, 1));
+    EXPECT_EQ(0x42, byte);
+    port.close();
+    for (int fd : fillers)
+        close(fd);
+}
+
+TEST_F(UARTTest, WriteSendsEverythingOnceTheTransmitterIsEmpty)
+{
+    ASSERT_EQ(1, m_port.SetupSerial(115200, 8, 0, 0));
+    const Bytes frame{0xFE, 0x05, 0x07, 0x01, 0x00, 0x0D, 0xFF};
+    EXPECT_EQ(7, m_port.write(frame.data(), static_cast<int>(frame.size())));
+    EXPECT_EQ(frame, m_line.receive(frame.size()));
+}
+
+TEST(UARTPortTest, WriteOnAClosedPortFails)
+{
+    UART port;
+    const uint8_t byte = 0x55;
+    EXPECT_EQ(-1, port.write(&byte, 1));
+}
+
+TEST_F(UARTTest, PrintAttributesFollowsThePrintSwitch)
+{
+    char expected[160] = {};
+    const termios settings = m_line.settings();
+    snprintf(expected, sizeof expected, "getattr,c_iflag=0x%x,c_oflag=0x%x,c_cflag=0x%x,c_lflag=0x%x\n",
+             static_cast<unsigned>(settings.c_iflag), static_cast<unsigned>(settings.c_oflag),
+             static_cast<unsigned>(settings.c_cflag), static_cast<unsigned>(settings.c_lflag));
+    testing::internal::CaptureStdout();
+    m_port.printAttributes();
+    EXPECT_EQ(expected, testing::internal::GetCapturedStdout());
+
+    setPrintEnabled(false);
+    testing::internal::CaptureStdout();
+    m_port.printAttributes();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    setPrintEnabled(true);
+    EXPECT_EQ(KwVariant::printSwitch ? "" : expected, printed);
+}
+
+TEST(UARTPortTest, IsEqualAllowsADifferenceOfOneTwentieth)
+{
+    struct Case
+    {
+        float a;
+        float b;
+        int equal;
+    };
+    const Case cases[] = {
+        {2.0f, 2.0f, 1},  {1.0f, 1.04f, 1}, {1.04f, 1.0f, 1},          {1.0f, 1.06f, 0},
+        {1.06f, 1.0f, 0}, {-3.0f, 3.0f, 0}, {NAN, 1.0f, 1},            {1.0f, NAN, 1},
+        {0.0f, 0.05f, 0}, // float's 0.05 lies just above the double 0.05
+    };
+    UART port;
+    for (const Case& pair : cases)
+        EXPECT_EQ(pair.equal, port.isEqual(pair.a, pair.b)) << pair.a << " " << pair.b;
+}

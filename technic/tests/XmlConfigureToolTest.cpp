@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include "ForkedChild.h"
+#include "SafePointer.h"
+#include "ScopedTempDir.h"
+#include "XmlConfigureNode.h"
+#include "XmlConfigureTool.h"
+#include "XmlTestFiles.h"
+
+namespace
+{
+const uint32_t UTF8 = 1;
+
+const std::string GOOD = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                         "<Configure name=\"HardwareConfig\">\n"
+                         "  <Configure name=\"QAR540\" id=\"7\"/>\n"
+                         "</Configure>";
+const std::string GOOD_CRLF = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                              "<Configure name=\"HardwareConfig\">\r\n"
+                              "  <Configure name=\"QAR540\" id=\"7\"/>\r\n"
+                              "</Configure>\r\n";
+const std::string GOOD_PRINTED = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                                 "<Configure name=\"HardwareConfig\">\n"
+                                 "\t<Configure name=\"QAR540\" id=\"7\" />\n"
+                                 "</Configure>\n";
+const std::string NO_NAME = "<Configure><Configure name=\"QAR540\"/></Configure>\n";
+const std::string NEW_DOCUMENT = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n"
+                                 "<Configure name=\"HardwareConfig\" />\n";
+const char* const NO_FILE = "(no file)";
+
+class XmlConfigureToolTest : public ::testing::Test
+{
+protected:
+    std::string path(const char* name) const { return m_dir.file(name); }
+    std::string bytesOf(const std::string& file) const { return fileExists(file) ? readBytes(file) : NO_FILE; }
+
+    ScopedTempDir m_dir;
+};
+
+TEST_F(XmlConfigureToolTest, EachModeOnEachKindOfFile)
+{
+    struct Kind
+    {
+        const char* name;
+        const char* content; // null: no file
+    };
+    struct Case
+    {
+        Kind file;
+        int mode;
+        int opened;
+        std::string after;
+    };
+    const Kind good{"good", GOOD.c_str()};
+    const Kind missing{"missing", nullptr};
+    const Kind empty{"empty", ""};
+    const Kind noName{"root without name", NO_NAME.c_str()};
+    const Kind crlf{"CR LF", GOOD_CRLF.c_str()};
+    const Case cases[] = {
+        {good, 1, 1, GOOD},           {good, 2, 1, GOOD_PRINTED},   {good, 3, 1, NEW_DOCUMENT},
+        {missing, 1, 0, NO_FILE},     {missing, 2, 0, NO_FILE},     {missing, 3, 1, NEW_DOCUMENT},
+        {empty, 1, 0, ""},            {empty, 2, 0, ""},            {empty, 3, 1, NEW_DOCUMENT},
+        {noName, 1, 0, NO_NAME},      {noName, 2, 0, NO_NAME},      {noName, 3, 1, NEW_DOCUMENT},
+        {crlf, 1, 1, GOOD_CRLF},      {crlf, 2, 1, GOOD_PRINTED},   {crlf, 3, 1, NEW_DOCUMENT},
+        // Any other mode opens like mode 1.
+        {good, 7, 1, GOOD},
+    };
+    for (const Case& test : cases) {
+        const std::string file = path("moduleConfig.xml");
+        unlink(file.c_str());
+        if (test.file.content != nullptr)
+            writeBytes(file, test.file.content);
+        const std::string name = std::string(test.file.name) + ", mode " + std::to_string(test.mode);
+        XmlConfigureTool tool;
+        EXPECT_EQ(test.opened, tool.open(file, UTF8, test.mode)) << name;
+        EXPECT_EQ(1, tool.close()) << name;
+        EXPECT_EQ(test.after, bytesOf(file)) << name;
+        const bool fileThere = test.file.content != nullptr || test.opened == 1;
+        EXPECT_EQ(fileThere ? std::set<std::string>{"moduleConfig.xml"} : std::set<std::string>{},
+                  listDirectory(m_dir.path()))
+            << name;
+    }
+}
+
+TEST_F(XmlConfigureToolTest, ModeTwoWritesChangesAndModeOneNever)
+{
+    for (int mode : {1, 2}) {
+        const std::string file = path("moduleConfig.xml");
+        writeBytes(file, GOOD);
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(file, UTF8, mode));
+        SafePointer<XmlConfigureNode> module;
+        ASSERT_EQ(1, tool.getConfigNode("QAR540", module));
+        module->setProperty("id", 8);
+        SafePointer<XmlConfigureNode> added(new XmlConfigureNode("MD5Info", UTF8));
+        added->setProperty("path", "/mnt/mtd/Config/a.xml");
+        EXPECT_EQ(1, tool.addNode(added));
+        EXPECT_EQ(1, tool.close());
+        EXPECT_EQ(mode == 1 ? GOOD
+                            : "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                              "<Configure name=\"HardwareConfig\">\n"
+                              "\t<Configure name=\"QAR540\" id=\"8\" />\n"
+                              "\t<Configure name=\"MD5Info\" path=\"/mnt/mtd/Config/a.xml\" />\n"
+                              "</Configure>\n",
+                  readBytes(file))
+            << "mode " << mode;
+    }
+}
+
+TEST_F(XmlConfigureToolTest, DestroyingAnOpenToolWritesNothing)
+{
+    const std::string file = path("moduleConfig.xml");
+    writeBytes(file, GOOD);
+    {
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(file, UTF8, 2));
+        tool.removeConfigNode("QAR540");
+    }
+    EXPECT_EQ(GOOD, readBytes(file));
+}
+
+TEST_F(XmlConfigureToolTest, AFailedSecondOpenKeepsTheFirst)
+{
+    const std::string first = path("moduleConfig.xml");
+    const std::string broken = path("broken.xml");
+    writeBytes(first, GOOD);
+    writeBytes(broken, "<Configure name=\"x\"><unclosed></Configure>");
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(first, UTF8, 2));
+    tool.removeConfigNode("QAR540");
+    EXPECT_EQ(0, tool.open(broken, UTF8, 2));
+    EXPECT_EQ(0, tool.open(path("missing.xml"), 0, 1));
+    EXPECT_EQ(UTF8, tool.getEncoding());
+    EXPECT_EQ(1, tool.close());
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"HardwareConfig\" />\n", readBytes(first));
+    EXPECT_EQ("<Configure name=\"x\"><unclosed></Configure>", readBytes(broken));
+}
+
+TEST_F(XmlConfigureToolTest, ASecondOpenReplacesTheDocument)
+{
+    writeBytes(path("a.xml"), GOOD);
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(path("a.xml"), UTF8, 1));
+    tool.setRootName("Other");
+    ASSERT_EQ(1, tool.open(path("b.xml"), UTF8, 3));
+    EXPECT_EQ(1, tool.close());
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n<Configure name=\"Other\" />\n",
+              readBytes(path("b.xml")));
+    EXPECT_EQ(GOOD, readBytes(path("a.xml")));
+}
+
+TEST_F(XmlConfigureToolTest, ACloseThatCannotWriteKeepsTheToolOpen)
+{
+    const std::string file = m_dir.file("later/moduleConfig.xml");
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(file, UTF8, 3));
+    EXPECT_EQ(0, tool.close());
+    ASSERT_EQ(0, mkdir(m_dir.file("later").c_str(), 0755));
+    EXPECT_EQ(1, tool.close());
+    EXPECT_EQ(NEW_DOCUMENT, readBytes(file));
+    EXPECT_EQ(std::set<std::string>{"moduleConfig.xml"}, listDirectory(m_dir.file("later")));
+}
+
+TEST_F(XmlConfigureToolTest, AWriteOverTheFileSizeLimitLeavesTheOldFile)
+{
+    const std::string file = path("moduleConfig.xml");
+    writeBytes(file, GOOD_CRLF);
+    Child writer([&](const Channel&) {
+        XmlConfigureTool tool;
+        if (tool.open(file, UTF8, 2) != 1)
+            return 2;
+        for (int i = 0; i < 200; ++i)
+            tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("module" + std::to_string(i), UTF8)));
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return tool.close() == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(0, writer.finish());
+    EXPECT_EQ(GOOD_CRLF, readBytes(file));
+    EXPECT_EQ(std::set<std::string>{"moduleConfig.xml"}, listDirectory(m_dir.path()));
+}
+
+TEST_F(XmlConfigureToolTest, Gb2312FilesAreRelabelledOnlyWhenTheirBytesAllowIt)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n";
+    const std::string gbName = "\xD6\xD0\xCE\xC4";
+    struct Case
+    {
+        std::string name;
+        std::string declarationAfter;
+    };
+    const Case cases[] = {
+        {"QAR540", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n"},
+        {gbName, declaration},
+    };
+    for (const Case& test : cases) {
+        const std::string file = path("moduleConfig.xml");
+        const std::string body = "<Configure name=\"" + test.name + "\" />\n";
+        writeBytes(file, declaration + body);
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(file, UTF8, 2));
+        EXPECT_EQ(1, tool.close());
+        EXPECT_EQ(test.declarationAfter + body, readBytes(file));
+    }
+}
+
+TEST_F(XmlConfigureToolTest, CreateAndLoadTextWorkWithoutAFile)
+{
+    XmlConfigureTool tool;
+    tool.setRootName("CheckMD5Info");
+    ASSERT_EQ(1, tool.create(UTF8));
+    std::string text;
+    ASSERT_EQ(1, tool.getXmlText(text));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n"
+              "<Configure name=\"CheckMD5Info\" />\n",
+              text);
+    EXPECT_EQ(1, tool.close());
+
+    ASSERT_EQ(1, tool.loadText(GOOD, 0));
+    EXPECT_EQ(0u, tool.getEncoding());
+    EXPECT_EQ(0, tool.loadText("<Configure/>", UTF8));
+    EXPECT_EQ(0u, tool.getEncoding());
+    XmlConfigureNodeList nodes;
+    EXPECT_EQ(1, tool.getAllConfigNodeList(nodes));
+    ASSERT_EQ(1u, nodes.size());
+    EXPECT_EQ(0u, nodes[0]->getEncoding());
+    tool.clear();
+    ASSERT_EQ(1, tool.getXmlText(text));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"HardwareConfig\" />\n", text);
+    EXPECT_TRUE(listDirectory(m_dir.path()).empty());
+}
+
+TEST_F(XmlConfigureToolTest, AToolNeverOpenedFindsNothing)
+{
+    XmlConfigureTool tool;
+    SafePointer<XmlConfigureNode> node;
+    XmlConfigureNodeList list;
+    EXPECT_EQ(0, tool.getConfigNode("QAR540", node));
+    EXPECT_EQ(0, tool.getConfigNodeList("QAR540", list));
+    EXPECT_EQ(0, tool.removeConfigNode("QAR540"));
+    EXPECT_EQ(0, tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("n", UTF8))));
+    EXPECT_EQ(1, tool.close());
+}
+} // namespace

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+
+#include "PlatformLog.h"
+#include "Sandbox.h"
+
+// This executable links the platform layer's object, so its ioctl is the one
+// called here; the driver requests go through the shared layer that the
+// sandbox preloads into a program.
+namespace
+{
+// qemu-user answers a request it does not know itself, with ENOSYS; the
+// kernel answers ENOTTY for a request that a file does not take.
+const int kUnknownRequestError = std::string(KW_SANDBOX_EMULATOR).empty() ? ENOTTY : ENOSYS;
+
+double monotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+TEST(KwPlatformTest, LineStatusOfPseudoTerminalIsTransmitterEmptyElseTheRealAnswer)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(0, grantpt(master));
+    ASSERT_EQ(0, unlockpt(master));
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(3, write(slave, "abc", 3));
+    unsigned int status = 0xFFFFFFFFu;
+    EXPECT_EQ(0, ioctl(slave, TIOCSERGETLSR, &status));
+    EXPECT_EQ(static_cast<unsigned int>(TIOCSER_TEMT), status);
+
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    status = 0xFFFFFFFFu;
+    EXPECT_EQ(-1, ioctl(pipeFds[0], TIOCSERGETLSR, &status));
+    EXPECT_EQ(ENOTTY, errno);
+    EXPECT_EQ(0xFFFFFFFFu, status);
+    EXPECT_EQ(-1, ioctl(pipeFds[0], 0xC028670Eu, nullptr)) << "not the watchdog node";
+    EXPECT_EQ(kUnknownRequestError, errno);
+    int available = -1;
+    EXPECT_EQ(0, ioctl(pipeFds[0], FIONREAD, &available));
+    EXPECT_EQ(0, available);
+    for (int fd : {slave, master, pipeFds[0], pipeFds[1]})
+        close(fd);
+}
+
+TEST(KwPlatformTest, DriverRequestsAreRecordedAndAnswered)
+{
+    struct Case
+    {
+        const char* device;
+        const char* request;
+        const char* failing; // KW_PLATFORM_FAIL
+        int error;           // 0: answered 0
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"/dev/gpio_wtd", "c028670e", "", 0, true},
+        {"/dev/gpio_wtd", "c028670e", "/dev/csl2,/dev/gpio_wtd", EIO, true},
+        {"/dev/csl2", "cc40", "", 0, true},
+        {"/dev/csl3", "cc41", "/dev/gpio_wtd", 0, true},
+        {"/dev/csl6", "cc40", "/dev/csl6", EIO, true},
+        {"/dev/csl4", "c028670e", "", kUnknownRequestError, false},
+        {"/dev/csl5", "5401", "", ENOTTY, false},
+    };
+    for (const Case& call : cases) {
+        Sandbox sandbox;
+        sandbox.writeFile(call.device, "");
+        sandbox.setEnv("KW_PLATFORM_FAIL", call.failing);
+        const double before = monotonicNow();
+        const SandboxResult result = sandbox.run(KW_PROGRAM_KWPROBE, {call.device, call.request});
+        const double after = monotonicNow();
+        const std::string what = std::string(call.device) + " " + call.request + ": " + result.err;
+        EXPECT_EQ(0, result.status) << what;
+        EXPECT_EQ(call.error == 0 ? "result=0 errno=0\n" : "result=-1 errno=" + std::to_string(call.error) + "\n",
+                  result.out)
+            << what;
+        const std::vector<PlatformRecord> records = sandbox.platformRecords();
+        ASSERT_EQ(call.recorded ? 1u : 0u, records.size()) << what;
+        if (call.recorded) {
+            EXPECT_EQ(call.device, records[0].device);
+            EXPECT_EQ(std::stoul(call.request, nullptr, 16), records[0].request);
+            EXPECT_EQ(call.error != 0, records[0].failed);
+            EXPECT_LE(before - 0.001, records[0].time);
+            EXPECT_GE(after + 0.001, records[0].time);
+        }
+    }
+}
+
+TEST(KwPlatformTest, LogParserTakesRecordsAndRefusesOtherLines)
+{
+    const std::vector<PlatformRecord> records = parsePlatformLog("12.000250 /dev/gpio_wtd ioctl 0xc028670e ok\n"
+                                                                 "24.500000 /dev/csl3 ioctl 0x0000cc41 fail\n");
+    ASSERT_EQ(2u, records.size());
+    EXPECT_DOUBLE_EQ(12.00025, records[0].time);
+    EXPECT_EQ("/dev/gpio_wtd", records[0].device);
+    EXPECT_EQ(0xC028670Eu, records[0].request);
+    EXPECT_FALSE(records[0].failed);
+    EXPECT_EQ(0xCC41u, records[1].request);
+    EXPECT_TRUE(records[1].failed);
+    for (const char* bad : {"12.0 /dev/csl2 write 0xcc40 ok", "12.0 /dev/csl2 ioctl cc40 ok",
+                            "12.0 /dev/csl2 ioctl 0xcc40", "12.0 /dev/csl2 ioctl 0xcc40 maybe"})
+        EXPECT_THROW(parsePlatformLog(bad), std::runtime_error) << bad;
+    EXPECT_TRUE(readPlatformLog("/nonexistent/kwplatform.log").empty());
+}
+} // namespace
