@@ -3,12 +3,13 @@ include(GoogleTest)
 # The framework library is built once per deliverable group; see technic/KwVariant.h.
 set(KW_VARIANTS warn named legacy)
 
-# kw_add_gtest(<name> SOURCES ... LIBS ... [THREADS])
+# kw_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [PROPERTIES <name> <value>...])
 # One GoogleTest executable; every test case runs in a process of its own.
 # Its cases carry the label "unit" ("unit-threads" with THREADS: those also
-# run under ThreadSanitizer); ctest -L takes a regular expression.
+# run under ThreadSanitizer); ctest -L takes a regular expression. PROPERTIES
+# are set on every case after the defaults (a longer TIMEOUT than 120 s, say).
 function(kw_add_gtest name)
-  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   set(label unit)
   if(ARG_THREADS)
     set(label unit-threads)
@@ -19,7 +20,7 @@ function(kw_add_gtest name)
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 120)
+    PROPERTIES LABELS ${label} TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()
 
 # kw_add_variant_gtest(<name> SOURCES ... [LIBS ...] [THREADS])

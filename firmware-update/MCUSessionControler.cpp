@@ -82,6 +82,12 @@ int MCUSessionControler::getVersion(std::string& version)
                                            &MCUVersionRespCommand::getVersion);
 }
 
+int MCUSessionControler::getVersion(FirmwareVersion& version)
+{
+    return exchange<MCUVersionRespCommand>(MCUCommand::VERSION_REQ, MCUCommand::VERSION_RESP, version,
+                                           &MCUVersionRespCommand::getFirmwareVersion);
+}
+
 int MCUSessionControler::getState(int& state)
 {
     return exchange<MCUStateRespCommand>(MCUCommand::STATE_REQ, MCUCommand::STATE_RESP, state,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FirmwareVersion.h"
 #include "MCUCommand.h"
 #include "MCUSession.h"
 #include "SafePointer.h"
@@ -50,6 +51,7 @@ public:
 
     /// Exchanges: @returns 1 with the value, else 0 (no retry here).
     int getVersion(std::string& version);
+    int getVersion(FirmwareVersion& version);
     int getState(int& state);
     int getUpdateSignal(uint8_t& signal);
     int getHardwareInfo(std::string& hardwareInfo);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "DiskManager.h"
+
 namespace
 {
 constexpr size_t NOTE_FORMAT_SIZE = 1024;
@@ -30,6 +32,13 @@ void setNoteLogPath(const std::string& path)
 const std::string& getNoteLogPath()
 {
     return noteLogPath();
+}
+
+int removeNoteLog()
+{
+    return DiskManager::removeFile(getNoteLogPath().c_str()) == 1 || DiskManager::isPathExist(getNoteLogPath().c_str()) == 0
+               ? 1
+               : 0;
 }
 
 int appendToFile(const std::string& path, const std::string& text)

@@ -16,6 +16,8 @@ inline constexpr long NOTE_LOG_LIMIT = 102400;
 void setNoteLogPath(const std::string& path);
 const std::string& getNoteLogPath();
 
+/// Removes the note log; a missing one is no error. @returns 1 when it is gone, else 0.
+int removeNoteLog();
 /// Appends text to the file when it holds fewer than NOTE_LOG_LIMIT bytes
 /// (or its size cannot be read). @returns 1 when written, 0 when not.
 int appendToFile(const std::string& path, const std::string& text);

@@ -12,6 +12,8 @@
 
 #include "Logger.h"
 #include "Platform.h"
+#include "SignalSafeLog.h"
+#include "SignalSafeText.h"
 #include "TimeValue.h"
 #include "time_util.h"
 
@@ -68,10 +70,18 @@ bool sendAll(int fd, const void* data, size_t size)
     return true;
 }
 
+// How a command request reports its failures: with perror, or (from a signal
+// handler, where stdio may be held by the interrupted code) not at all.
+enum class Report
+{
+    Perror,
+    Silent,
+};
+
 // Reads the four status bytes, which may arrive in pieces, until the deadline.
 // @returns the status, -1 when the service closed before all four came, -2 on
 // time-out, -9 when the wait failed.
-int32_t receiveStatus(int fd, int timeoutSec)
+int32_t receiveStatus(int fd, int timeoutSec, Report report)
 {
     TimeValue deadline;
     getUptimeNow(deadline);
@@ -92,7 +102,8 @@ int32_t receiveStatus(int fd, int timeoutSec)
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
-            perror("sy_system select");
+            if (report == Report::Perror)
+                perror("sy_system select");
             return -9;
         }
         if (ready == 0)
@@ -107,6 +118,37 @@ int32_t receiveStatus(int fd, int timeoutSec)
     int32_t status;
     memcpy(&status, reply, sizeof status);
     return status;
+}
+
+// The request of runSystemCommandOn; only async-signal-safe calls when silent.
+int sendCommand(const char* socketPath, const char* command, int timeoutSec, Report report)
+{
+    const size_t length = strlen(command);
+    // A cut command line would be another command: refuse what the service
+    // does not take whole.
+    if (length == 0 || length > SystemCommandRequest::MAX_COMMAND_LENGTH)
+        return -9;
+    CommandSocket connection;
+    if (!connectTo(connection.fd(), socketPath)) {
+        if (report == Report::Perror)
+            perror("connect_to_local_md");
+        return -9;
+    }
+    const SystemCommandRequest request{static_cast<uint32_t>(length)};
+    if (!sendAll(connection.fd(), &request.m_nLength, sizeof request.m_nLength) ||
+        !sendAll(connection.fd(), command, length))
+        return -9;
+    if (timeoutSec <= 0)
+        return -2;
+    return receiveStatus(connection.fd(), timeoutSec, report);
+}
+
+void writeFlagLine(bool flag, const char* reason)
+{
+    SignalSafeText line;
+    line.add("\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~setSystemRunningFlag~~~~~~~~~~~~~~~~~~~~~~~~~~~ Flag=");
+    line.add(flag ? "1" : "0").add(" Reason=").add(reason);
+    SignalSafeLog::print(line.c_str());
 }
 } // namespace
 
@@ -138,6 +180,19 @@ void restartProgram(const std::string& reason)
     runSystemCommand("sh /factory_setting/RestartProgram.sh &", SCRIPT_TIMEOUT_SEC);
 }
 
+void stopSystemFromSignal(const char* reason)
+{
+    writeFlagLine(false, reason);
+    SignalSafeLog::writeOnce(REBOOT_LOG, "SystemStop", reason, REBOOT_LOG_MAX_BYTES);
+    g_systemRunning.store(false, std::memory_order_release);
+}
+
+void rebootSystemFromSignal(const char* reason)
+{
+    SignalSafeLog::writeOnce(REBOOT_LOG, "Reboot", reason, REBOOT_LOG_MAX_BYTES);
+    sendCommand(SYSTEM_COMMAND_SOCKET, "/factory_setting/reboot.sh &", SCRIPT_TIMEOUT_SEC, Report::Silent);
+}
+
 int getThreadId()
 {
     return kwGettid();
@@ -155,21 +210,5 @@ int runSystemCommand(const char* command, int timeoutSec)
 
 int runSystemCommandOn(const char* socketPath, const char* command, int timeoutSec)
 {
-    const size_t length = strlen(command);
-    // A cut command line would be another command: refuse what the service
-    // does not take whole.
-    if (length == 0 || length > SystemCommandRequest::MAX_COMMAND_LENGTH)
-        return -9;
-    CommandSocket connection;
-    if (!connectTo(connection.fd(), socketPath)) {
-        perror("connect_to_local_md");
-        return -9;
-    }
-    const SystemCommandRequest request{static_cast<uint32_t>(length)};
-    if (!sendAll(connection.fd(), &request.m_nLength, sizeof request.m_nLength) ||
-        !sendAll(connection.fd(), command, length))
-        return -9;
-    if (timeoutSec <= 0)
-        return -2;
-    return receiveStatus(connection.fd(), timeoutSec);
+    return sendCommand(socketPath, command, timeoutSec, Report::Perror);
 }

@@ -31,6 +31,13 @@ void setSystemRunningFlag(bool flag, const std::string& reason);
 void rebootSystem(const std::string& reason);
 /// Records the request in Reboot.log and asks the command service to restart the main program.
 void restartProgram(const std::string& reason);
+/// setSystemRunningFlag(false, reason) for a signal handler: the same line on
+/// standard output and in Reboot.log, written with async-signal-safe calls only.
+void stopSystemFromSignal(const char* reason);
+/// rebootSystem for a signal handler: the Reboot.log line and the request to
+/// the command service (its status awaited up to 30 s), with async-signal-safe
+/// calls only; failures are not reported.
+void rebootSystemFromSignal(const char* reason);
 /// The caller's kernel thread id.
 int getThreadId();
 int getProcessId();

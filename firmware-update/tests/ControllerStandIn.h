@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,33 +17,77 @@
 #include "SerialPeer.h"
 
 // The micro-controller as the tests stand in for it, on the peer's end of a
-// serial line: a thread that reads each request frame and answers the ones
-// it has an answer for. Requests are told apart by their first two payload
-// bytes; a frame is taken by its length (10 bytes for the 01 10 commands,
-// 7 for the others), since a target byte may be 0xFF. Owns its thread, which
-// it stops and joins when destroyed; the request list is guarded by a mutex.
+// serial line: a thread that reads each request frame and answers it as its
+// answerer says (a fixed table of answers by request kind, or a function).
+// Requests are told apart by their first two payload bytes; a frame is taken
+// by its length (10 bytes for the 01 10 commands, 7 for the others), since a
+// target byte may be 0xFF. An answer may come late, and one may hand the
+// line over: the thread then stops reading it and calls the hand-over
+// function (a boot loader taking the line, say).
+//
+// Owns its thread, which stop (or the destructor) ends and joins; the request
+// log is guarded by a mutex. The answerer and the hand-over function run in
+// the thread.
 class ControllerStandIn
 {
 public:
     using Bytes = std::vector<uint8_t>;
     using Kind = std::pair<uint8_t, uint8_t>;
+    using Clock = std::chrono::steady_clock;
+
+    // What the stand-in does with one request.
+    struct Reply
+    {
+        Bytes bytes;                         // nothing: no answer
+        std::chrono::milliseconds delay{0};  // how late the answer comes
+        bool handsOver = false;              // the last answer on this line
+    };
+    using Answerer = std::function<Reply(const Bytes& request)>;
+
+    // A request as it came, with the time it was complete.
+    struct Request
+    {
+        Bytes frame;
+        Clock::time_point time;
+    };
 
     ControllerStandIn(const SerialPeer& peer, std::map<Kind, Bytes> answers)
-        : m_peer(peer), m_answers(std::move(answers)), m_thread([this] { serve(); })
+        : ControllerStandIn(peer, [answers = std::move(answers)](const Bytes& request) {
+              const auto answer = request.size() < 3 ? answers.end() : answers.find({request[1], request[2]});
+              return Reply{answer != answers.end() ? answer->second : Bytes()};
+          })
     {
     }
 
-    ~ControllerStandIn()
+    ControllerStandIn(const SerialPeer& peer, Answerer answerer, std::function<void()> handOver = {})
+        : m_peer(peer), m_answerer(std::move(answerer)), m_handOver(std::move(handOver)), m_thread([this] { serve(); })
     {
-        m_bStop = true;
-        m_thread.join();
     }
+
+    ~ControllerStandIn() { stop(); }
 
     ControllerStandIn(const ControllerStandIn&) = delete;
     ControllerStandIn& operator=(const ControllerStandIn&) = delete;
 
+    /// Ends the thread (at once when the line was handed over) and joins it.
+    void stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
     /// The request frames received so far.
     std::vector<Bytes> requests() const
+    {
+        std::vector<Bytes> frames;
+        for (const Request& request : requestLog())
+            frames.push_back(request.frame);
+        return frames;
+    }
+
+    /// The requests received so far, with their times.
+    std::vector<Request> requestLog() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;
@@ -63,20 +108,27 @@ private:
             frame.insert(frame.end(), tail.begin(), tail.end());
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_requests.push_back(frame);
+                m_requests.push_back({frame, Clock::now()});
             }
             if (frame.size() < 3)
                 continue;
-            const auto answer = m_answers.find({frame[1], frame[2]});
-            if (answer != m_answers.end())
-                m_peer.send(answer->second);
+            const Reply reply = m_answerer(frame);
+            std::this_thread::sleep_for(reply.delay);
+            if (!reply.bytes.empty())
+                m_peer.send(reply.bytes);
+            if (reply.handsOver) {
+                if (m_handOver)
+                    m_handOver();
+                return;
+            }
         }
     }
 
     const SerialPeer& m_peer;
-    const std::map<Kind, Bytes> m_answers;
+    const Answerer m_answerer;
+    const std::function<void()> m_handOver;
     mutable std::mutex m_mutex;
-    std::vector<Bytes> m_requests;
+    std::vector<Request> m_requests;
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };

@@ -33,7 +33,7 @@ void closeIfOpen(int fd)
 }
 } // namespace
 
-LineRelay::LineRelay(int masterFd) : m_nMaster(masterFd)
+LineRelay::LineRelay(int masterFd, std::chrono::milliseconds settle) : m_nMaster(masterFd), m_settle(settle)
 {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0 || pipe(m_nStopPipe) != 0)
@@ -67,11 +67,12 @@ void LineRelay::run()
         pollfd watch[] = {{m_nStopPipe[0], POLLIN, 0},
                           {m_nMaster, POLLIN, 0},
                           {receiverOpen ? m_nRelayEnd : -1, POLLIN, 0}};
-        if (poll(watch, 3, -1) < 0) {
+        if (poll(watch, 3, pollTimeoutMs()) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
+        releaseWhenSettled();
         if (watch[0].revents != 0)
             return;
         if (watch[1].revents != 0 && !copyFromSender())
@@ -91,11 +92,14 @@ bool LineRelay::copyFromSender()
         return got < 0 && errno == EINTR;
     if (chunk[0] != TIOCPKT_DATA) {
         if ((chunk[0] & TIOCPKT_FLUSHREAD) != 0 && !m_bReleased) {
-            m_bReleased = true;
-            passHeldBytes();
+            m_bDropSeen = true;
+            m_lastDrop = Clock::now();
+            releaseWhenSettled();
         }
         return true;
     }
+    if (m_settle.count() > 0 && !m_bReleased)
+        return true;
     return writeAll(m_nRelayEnd, chunk + 1, static_cast<size_t>(got - 1));
 }
 
@@ -109,6 +113,22 @@ bool LineRelay::copyFromReceiver()
     if (m_bReleased)
         passHeldBytes();
     return true;
+}
+
+int LineRelay::pollTimeoutMs() const
+{
+    if (m_bReleased || !m_bDropSeen)
+        return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_lastDrop + m_settle - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+void LineRelay::releaseWhenSettled()
+{
+    if (m_bReleased || !m_bDropSeen || Clock::now() < m_lastDrop + m_settle)
+        return;
+    m_bReleased = true;
+    passHeldBytes();
 }
 
 void LineRelay::passHeldBytes()

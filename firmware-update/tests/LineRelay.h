@@ -1,6 +1,7 @@
 #ifndef LINE_RELAY_H
 #define LINE_RELAY_H
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -15,12 +16,16 @@
 //
 // The receiver's bytes are held back until the sender has dropped its pending
 // input (seen in packet mode), so that the receiver's first request is never
-// among the bytes dropped. Owns the socket pair and the thread; the master
-// stays the caller's. The destructor stops the thread.
+// among the bytes dropped. With a settle time, the line changes hands: the
+// sender may drop its input several times while it sets the line up, so the
+// held bytes wait until it has dropped none for the settle time, and what the
+// sender wrote before that belongs to the line's earlier use and is not
+// passed on. Owns the socket pair and the thread; the master stays the
+// caller's. The destructor stops the thread.
 class LineRelay
 {
 public:
-    explicit LineRelay(int masterFd);
+    explicit LineRelay(int masterFd, std::chrono::milliseconds settle = std::chrono::milliseconds(0));
     ~LineRelay();
     LineRelay(const LineRelay&) = delete;
     LineRelay& operator=(const LineRelay&) = delete;
@@ -31,16 +36,25 @@ public:
     int receiverEnd() const { return m_nReceiverEnd; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void run();
     bool copyFromSender();
     bool copyFromReceiver();
     void passHeldBytes();
+    /// The poll time-out: until the settle time after the last drop, or none.
+    int pollTimeoutMs() const;
+    /// Releases the held bytes once the settle time has passed.
+    void releaseWhenSettled();
 
     int m_nMaster;
+    const std::chrono::milliseconds m_settle;
     int m_nRelayEnd = -1;
     int m_nReceiverEnd = -1;
     int m_nStopPipe[2] = {-1, -1};
     bool m_bReleased = false;
+    bool m_bDropSeen = false;
+    Clock::time_point m_lastDrop;
     std::string m_strHeld;
     std::thread m_thread;
 };

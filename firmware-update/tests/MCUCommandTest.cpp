@@ -194,6 +194,9 @@ TEST(MCUCommandTest, VersionTextIsTheThreeBytesInDecimal)
         MCUVersionRespCommand response;
         ASSERT_EQ(1, response.decode(frame.data(), static_cast<int>(frame.size())));
         EXPECT_EQ(version.text, response.getVersion());
+        // The triple keeps apart what the text runs together.
+        const FirmwareVersion& triple = response.getFirmwareVersion();
+        EXPECT_EQ(version.versionBytes, (Bytes{triple.m_nMajor, triple.m_nMinor, triple.m_nPatch}));
     }
 }
 

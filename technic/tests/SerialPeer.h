@@ -29,6 +29,9 @@ public:
     }
 
     const std::string& portPath() const { return m_line.slavePath(); }
+    /// The peer's own descriptor (the pseudo-terminal's master), for a helper
+    /// that takes the line over.
+    int master() const { return m_line.master(); }
 
     /// The line's current settings, as the port set them.
     termios settings() const
