@@ -15,7 +15,7 @@
 // thread, the owner's; the descriptor is set before the thread starts and
 // given up by the thread, and the stop request is an atomic flag.
 // Results: start 0, -11 already running, -12 device or thread failure;
-// stop as KwThread::stop (0).
+// stop as KwThread::stop (0 once ended, -1 when a cancelled thread did not end in time).
 class MCUHardwareWatchDog : public KwThread
 {
 public:
