@@ -76,14 +76,6 @@ int writeAll(int fd, const unsigned char* data, int length)
     return written > 0 || length == 0 ? written : -1;
 }
 
-// A line setting is remembered only once the line has taken it. @returns 1 or 0 as applied.
-int keepWhenApplied(int applied, int& setting, int value)
-{
-    if (applied != 1)
-        return 0;
-    setting = value;
-    return 1;
-}
 } // namespace
 
 XmodemSender::~XmodemSender()
@@ -114,22 +106,22 @@ void XmodemSender::close()
 
 int XmodemSender::setBaudRate(int baudRate)
 {
-    return keepWhenApplied(serialSetBaudRate(m_nFd, baudRate), m_nBaudRate, baudRate);
+    return keepSettingWhenApplied(serialSetBaudRate(m_nFd, baudRate), m_nBaudRate, baudRate);
 }
 
 int XmodemSender::setDataBits(int dataBits)
 {
-    return keepWhenApplied(serialSetDataBits(m_nFd, dataBits), m_nDataBits, dataBits);
+    return keepSettingWhenApplied(serialSetDataBits(m_nFd, dataBits), m_nDataBits, dataBits);
 }
 
 int XmodemSender::setStopBits(int stopBits)
 {
-    return keepWhenApplied(serialSetStopBits(m_nFd, stopBits), m_nStopBits, stopBits);
+    return keepSettingWhenApplied(serialSetStopBits(m_nFd, stopBits), m_nStopBits, stopBits);
 }
 
 int XmodemSender::setParity(int parity)
 {
-    return keepWhenApplied(serialSetParity(m_nFd, parity), m_nParity, parity);
+    return keepSettingWhenApplied(serialSetParity(m_nFd, parity), m_nParity, parity);
 }
 
 int XmodemSender::clearInput(int fd)

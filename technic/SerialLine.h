@@ -36,4 +36,13 @@ int serialSetStopBits(int fd, int stopBits);
 /// parity\n") or a failed terminal call.
 int serialSetParity(int fd, int parity);
 
+/// For a port owner's setters: keeps value as the owner's setting when the
+/// serialSet* call that it wraps applied it. @returns that call's result.
+inline int keepSettingWhenApplied(int applied, int& setting, int value)
+{
+    if (applied == 1)
+        setting = value;
+    return applied;
+}
+
 #endif

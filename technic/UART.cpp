@@ -20,14 +20,6 @@
 
 namespace
 {
-/// Stores the value in field when the setter's result is 1. @returns the result.
-int store(int result, int& field, int value)
-{
-    if (result == 1)
-        field = value;
-    return result;
-}
-
 // The slowest rate a port can be set to: the transmitter limit assumes it
 // when the port's speed is not one of the table's.
 constexpr int SLOWEST_RATE = 300;
@@ -115,22 +107,22 @@ int UART::SetupSerial(int baudRate, int dataBits, int stopBits, int parity)
 
 int UART::setBaudRate(int baudRate)
 {
-    return store(serialSetBaudRate(m_nFd, baudRate), m_nBaudRate, baudRate);
+    return keepSettingWhenApplied(serialSetBaudRate(m_nFd, baudRate), m_nBaudRate, baudRate);
 }
 
 int UART::setDataBits(int dataBits)
 {
-    return store(serialSetDataBits(m_nFd, dataBits), m_nDataBits, dataBits);
+    return keepSettingWhenApplied(serialSetDataBits(m_nFd, dataBits), m_nDataBits, dataBits);
 }
 
 int UART::setStopBits(int stopBits)
 {
-    return store(serialSetStopBits(m_nFd, stopBits), m_nStopBits, stopBits);
+    return keepSettingWhenApplied(serialSetStopBits(m_nFd, stopBits), m_nStopBits, stopBits);
 }
 
 int UART::setParity(int parity)
 {
-    return store(serialSetParity(m_nFd, parity), m_nParity, parity);
+    return keepSettingWhenApplied(serialSetParity(m_nFd, parity), m_nParity, parity);
 }
 
 int UART::read(void* buffer, int length, int timeoutSec)

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "kernel_sim.h"
+#include "ksim_internal.h"
 
 static pthread_mutex_t log_lock = PTHREAD_MUTEX_INITIALIZER;
 static char *log_text;
@@ -58,13 +59,7 @@ size_t ksim_printk_read(char *buffer, size_t size)
 	size_t length;
 
 	pthread_mutex_lock(&log_lock);
-	length = log_length;
-	if (size > 0) {
-		size_t copied = length < size - 1 ? length : size - 1;
-		if (copied > 0)
-			memcpy(buffer, log_text, copied);
-		buffer[copied] = '\0';
-	}
+	length = ksim_copy_text(buffer, size, log_text, log_length);
 	pthread_mutex_unlock(&log_lock);
 	return length;
 }

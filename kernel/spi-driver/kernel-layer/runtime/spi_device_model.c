@@ -141,13 +141,7 @@ size_t ksim_spidev_transcript(char *buffer, size_t size)
 	size_t length;
 
 	pthread_mutex_lock(&device_lock);
-	length = transcript_length;
-	if (size > 0) {
-		size_t copied = length < size - 1 ? length : size - 1;
-		if (copied > 0)
-			memcpy(buffer, transcript, copied);
-		buffer[copied] = '\0';
-	}
+	length = ksim_copy_text(buffer, size, transcript, transcript_length);
 	pthread_mutex_unlock(&device_lock);
 	return length;
 }
