@@ -8,6 +8,7 @@
 #include "KwMutexIDAlloc.h"
 #include "KwVariant.h"
 #include "NullKwMutexChecker.h"
+#include "Platform.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ IKwMutexChecker* KwMutex::getChecker()
 void KwMutex::throwNotInitialized(const char* operation, const char* file, int line) const
 {
     char text[256] = {};
-    const unsigned long address = reinterpret_cast<unsigned long>(this);
+    const unsigned long address = kwAddress(this);
     if constexpr (KwVariant::legacyMutex)
         snprintf(text, sizeof text, "Mutex(0x%lx) not initialized,%s at line %d of %s ", address, operation, line,
                  file);

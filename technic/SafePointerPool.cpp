@@ -6,6 +6,7 @@
 #include "KwRuntimeError.h"
 #include "KwVariant.h"
 #include "MutexRecordGuard.h"
+#include "Platform.h"
 
 SafePointerPool& SafePointerPool::instance()
 {
@@ -59,7 +60,7 @@ void SafePointerPool::remove(SafePointerRecord* record, [[maybe_unused]] const c
     if ((m_usedBits[index / 32] & bit) == 0) {
         char text[128] = {};
         snprintf(text, sizeof text, "double free poniter(0x%08lx)",
-                 reinterpret_cast<unsigned long>(record->getPointer()));
+                 kwAddress(record->getPointer()));
         throw KwRuntimeError(text);
     }
     m_usedBits[index / 32] &= ~bit;
@@ -123,6 +124,6 @@ void SafePointerPool::warnIfCrowded([[maybe_unused]] const char* action, [[maybe
     if constexpr (KwVariant::poolWarnings) {
         if (m_records.size() > WARNING_THRESHOLD)
             printf("Warning:too many SafePointer! %s %s, pointer = 0x%08lx, current SafePointor total num = %d\n",
-                   action, typeName, reinterpret_cast<unsigned long>(object), static_cast<int>(m_records.size()));
+                   action, typeName, kwAddress(object), static_cast<int>(m_records.size()));
     }
 }
