@@ -77,7 +77,7 @@ int stringToValue(const std::string& text, unsigned int& out)
 
 int stringToValue(const std::string& text, long& out)
 {
-    out = leadingLong(text);
+    out = leadingInt(text);
     return 1;
 }
 

@@ -9,9 +9,8 @@
 // Plain functions without state: any thread may call; nothing throws.
 //
 // Where the camera (long 32-bit) and a 64-bit host differ, the results are
-// those of the camera unless the type itself is wider: int saturates at its
-// 32-bit range on every build, unsigned long takes only 32-bit values, and
-// long takes what a long holds.
+// those of the camera on every build: int and long saturate at the 32-bit
+// signed range, unsigned long takes only 32-bit values.
 
 /// Numeric texts never fail: the leading base-10 number (no number gives 0,
 /// trailing characters are ignored). @returns 1.
@@ -19,7 +18,7 @@ int stringToValue(const std::string& text, int& out);
 /// As for int (saturated to the int range), kept as its 32-bit pattern, so
 /// "-1" gives 4294967295. @returns 1.
 int stringToValue(const std::string& text, unsigned int& out);
-/// strtol in base 10, saturated to the range of long. @returns 1.
+/// As for int: saturated to the 32-bit signed range even where long is wider. @returns 1.
 int stringToValue(const std::string& text, long& out);
 /// The leading decimal number (strtod), cut to a whole number within
 /// 0..4294967295: a fraction is dropped, negatives and NaN give 0, larger

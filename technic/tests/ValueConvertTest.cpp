@@ -8,8 +8,7 @@
 #include "value_convert.h"
 
 // Every case runs on the camera's build (long 32-bit, plain char unsigned)
-// and on the host's (long 64-bit, plain char signed) and expects the same,
-// except where the type itself is wider on the host.
+// and on the host's (long 64-bit, plain char signed) and expects the same.
 
 TEST(StringToValue, IntTakesTheLeadingNumberSaturated)
 {
@@ -46,16 +45,26 @@ TEST(StringToValue, UnsignedIntBehavesAsInt)
     }
 }
 
-TEST(StringToValue, LongHoldsWhatALongHolds)
+TEST(StringToValue, LongSaturatesAt32BitsOnEveryBuild)
 {
-    long out = 0;
-    EXPECT_EQ(1, stringToValue("-12x", out));
-    EXPECT_EQ(-12L, out);
-    // 2^31: one past the camera's largest long, a plain value on a 64-bit host.
-    EXPECT_EQ(1, stringToValue("2147483648", out));
-    EXPECT_EQ(LONG_MAX == 2147483647L ? LONG_MAX : 2147483648L, out);
-    EXPECT_EQ(1, stringToValue("99999999999999999999", out));
-    EXPECT_EQ(LONG_MAX, out);
+    const struct
+    {
+        const char* text;
+        long value;
+    } cases[] = {
+        {"-12x", -12L},
+        {"2147483647", 2147483647L},
+        {"2147483648", 2147483647L}, // one past the camera's largest long: no 64-bit value on the host
+        {"-2147483648", -2147483647L - 1},
+        {"-2147483649", -2147483647L - 1},
+        {"99999999999999999999", 2147483647L},
+        {"-99999999999999999999", -2147483647L - 1},
+    };
+    for (const auto& c : cases) {
+        long out = 5;
+        EXPECT_EQ(1, stringToValue(c.text, out)) << c.text;
+        EXPECT_EQ(c.value, out) << c.text;
+    }
 }
 
 TEST(StringToValue, UnsignedLongIsAWholeNumberOf32Bits)
