@@ -110,10 +110,9 @@ int DiskManager::makePath(const char* path, char*)
 int DiskManager::moveFile(const char* src, const char* dst)
 {
     const std::string command = "mv " + shellWord(src) + " " + shellWord(dst);
-    if (command.size() > MAX_COMMAND)
-        return 0;
-    runSystemCommand(command.c_str(), COMMAND_TIMEOUT_SEC);
-    return 1;
+    bool sent = false;
+    runSystemCommand(command.c_str(), COMMAND_TIMEOUT_SEC, sent);
+    return sent ? 1 : 0;
 }
 
 int DiskManager::removeFile(const char* path)

@@ -14,7 +14,6 @@ class DiskManager
 {
 public:
     static constexpr size_t MAX_CHILD_PATH = 255;
-    static constexpr size_t MAX_COMMAND = 1023;
 
     /// Copies nothing. @returns 1.
     static int copyFile(const char* src, const char* dst);
@@ -26,8 +25,10 @@ public:
     static int splitPath(const char* path, char* drive, char* dir, char* name, char* ext);
     /// Appends nothing. @returns 0 for a null path, else 1.
     static int makePath(const char* path, char* dst);
-    /// Sends "mv <src> <dst>" to the command service (30 s). @returns 1 whatever the
-    /// service answered; 0 when the command line would be too long to send whole.
+    /// Sends "mv <src> <dst>" (each a shellWord) to the command service (30 s).
+    /// @returns 1 once the line was sent, whatever the service answered (or
+    /// when it did not); 0 when it was not sent (longer than
+    /// SystemCommandRequest::MAX_COMMAND_LENGTH, no service, a failed send).
     static int moveFile(const char* src, const char* dst);
     /// @returns 1 when remove succeeded, else 0.
     static int removeFile(const char* path);

@@ -10,10 +10,17 @@ bool isPlainCharacter(char c)
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
            (byte != '\0' && strchr("._/+-,=:@%", byte) != nullptr);
 }
+
+// "./" before a leading '-': the same file, no longer an option.
+std::string notAnOption(const std::string& path)
+{
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
 } // namespace
 
-std::string shellWord(const std::string& path)
+std::string shellWord(const std::string& given)
 {
+    const std::string path = notAnOption(given);
     bool plain = !path.empty();
     for (char c : path)
         plain = plain && isPlainCharacter(c);

@@ -7,7 +7,9 @@
 /// path of letters, digits and ._/+-,=:@% only is returned unchanged (so
 /// plain command lines stay byte for byte as they were); any other path is
 /// single-quoted, so that blanks, quotes, ';', '$' or '*' in a file name can
-/// neither split it nor run another command.
+/// neither split it nor run another command. A relative path beginning with
+/// '-' is given as "./-..." first, so that a command takes it as a file and
+/// not as its options (quoting alone does not stop that).
 std::string shellWord(const std::string& path);
 
 #endif

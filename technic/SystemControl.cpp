@@ -5,8 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -78,27 +80,37 @@ enum class Report
     Silent,
 };
 
-// Reads the four status bytes, which may arrive in pieces, until the deadline.
+// The span in whole milliseconds, cut down, in 64 bits.
+int64_t wholeMilliseconds(const TimeValue& span)
+{
+    return static_cast<int64_t>(span.getSeconds()) * 1000 + span.getMicroseconds() / 1000;
+}
+
+// Reads the four status bytes, which may arrive in pieces, until timeoutSec
+// have passed. The command is sent already, so a signal only restarts the
+// wait (with the time left): -9 would tell the caller it was not sent.
 // @returns the status, -1 when the service closed before all four came, -2 on
 // time-out, -9 when the wait failed.
 int32_t receiveStatus(int fd, int timeoutSec, Report report)
 {
-    TimeValue deadline;
-    getUptimeNow(deadline);
-    deadline += TimeValue(timeoutSec, 0);
+    // In 64 bits: the time-out in milliseconds, or as a point of the uptime
+    // clock, passes the 32-bit range for time-outs of weeks.
+    const int64_t limitMs = static_cast<int64_t>(timeoutSec) * 1000;
+    TimeValue start;
+    getUptimeNow(start);
     unsigned char reply[4];
     size_t received = 0;
     while (received < sizeof reply) {
-        TimeValue left = deadline;
-        TimeValue now;
-        getUptimeNow(now);
-        if (!(now < deadline))
+        TimeValue elapsed;
+        getUptimeNow(elapsed);
+        elapsed -= start;
+        // The elapsed time is cut down, so that a wait never ends before the time-out.
+        const int64_t leftMs = limitMs - wholeMilliseconds(elapsed);
+        if (leftMs <= 0)
             return -2;
-        left -= now;
-        // Rounded up, so that a wait never ends before the deadline.
-        const long leftMs = left.getSeconds() * 1000L + (left.getMicroseconds() + 999) / 1000;
+        // poll takes an int: a longer wait is made of several.
         pollfd waitFor{fd, POLLIN, 0};
-        int ready = poll(&waitFor, 1, static_cast<int>(leftMs));
+        int ready = poll(&waitFor, 1, static_cast<int>(std::min<int64_t>(leftMs, INT_MAX)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
@@ -107,7 +119,7 @@ int32_t receiveStatus(int fd, int timeoutSec, Report report)
             return -9;
         }
         if (ready == 0)
-            return -2;
+            continue;
         ssize_t got = recv(fd, reply + received, sizeof reply - received, 0);
         if (got < 0 && errno == EINTR)
             continue;
@@ -120,9 +132,11 @@ int32_t receiveStatus(int fd, int timeoutSec, Report report)
     return status;
 }
 
-// The request of runSystemCommandOn; only async-signal-safe calls when silent.
-int sendCommand(const char* socketPath, const char* command, int timeoutSec, Report report)
+// The request of runSystemCommandOn; only async-signal-safe calls when
+// silent. sent tells whether the whole line went out.
+int sendCommand(const char* socketPath, const char* command, int timeoutSec, Report report, bool& sent)
 {
+    sent = false;
     const size_t length = strlen(command);
     // A cut command line would be another command: refuse what the service
     // does not take whole.
@@ -138,6 +152,7 @@ int sendCommand(const char* socketPath, const char* command, int timeoutSec, Rep
     if (!sendAll(connection.fd(), &request.m_nLength, sizeof request.m_nLength) ||
         !sendAll(connection.fd(), command, length))
         return -9;
+    sent = true;
     if (timeoutSec <= 0)
         return -2;
     return receiveStatus(connection.fd(), timeoutSec, report);
@@ -190,7 +205,8 @@ void stopSystemFromSignal(const char* reason)
 void rebootSystemFromSignal(const char* reason)
 {
     SignalSafeLog::writeOnce(REBOOT_LOG, "Reboot", reason, REBOOT_LOG_MAX_BYTES);
-    sendCommand(SYSTEM_COMMAND_SOCKET, "/factory_setting/reboot.sh &", SCRIPT_TIMEOUT_SEC, Report::Silent);
+    bool sent = false;
+    sendCommand(SYSTEM_COMMAND_SOCKET, "/factory_setting/reboot.sh &", SCRIPT_TIMEOUT_SEC, Report::Silent, sent);
 }
 
 int getThreadId()
@@ -208,7 +224,13 @@ int runSystemCommand(const char* command, int timeoutSec)
     return runSystemCommandOn(SYSTEM_COMMAND_SOCKET, command, timeoutSec);
 }
 
+int runSystemCommand(const char* command, int timeoutSec, bool& sent)
+{
+    return sendCommand(SYSTEM_COMMAND_SOCKET, command, timeoutSec, Report::Perror, sent);
+}
+
 int runSystemCommandOn(const char* socketPath, const char* command, int timeoutSec)
 {
-    return sendCommand(socketPath, command, timeoutSec, Report::Perror);
+    bool sent = false;
+    return sendCommand(socketPath, command, timeoutSec, Report::Perror, sent);
 }

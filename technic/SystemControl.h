@@ -42,11 +42,16 @@ void rebootSystemFromSignal(const char* reason);
 int getThreadId();
 int getProcessId();
 
-/// Sends the command line to the command service and waits up to timeoutSec for its status.
+/// Sends the command line to the command service and waits up to timeoutSec for its status
+/// (any int: the wait is timed in 64 bits). A signal during the wait does not end it.
 /// @returns the service's status (-1 when it closed without a whole reply); -2 when
 /// timeoutSec <= 0 (sent, not awaited) or no reply came in time; -9 for an empty or
-/// over-long command (nothing sent), no service, or a failed send or wait.
+/// over-long command, no service or a failed send (in each, the line was not sent
+/// whole), or a failed wait.
 int runSystemCommand(const char* command, int timeoutSec);
+/// runSystemCommand that also tells whether the line was sent whole: false
+/// for every -9 but that of a failed wait, true for every other result.
+int runSystemCommand(const char* command, int timeoutSec, bool& sent);
 /// runSystemCommand on another socket; tests point the client at their own server.
 int runSystemCommandOn(const char* socketPath, const char* command, int timeoutSec);
 

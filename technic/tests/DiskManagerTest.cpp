@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandService.h"
@@ -215,4 +216,52 @@ TEST(DiskManagerMove, MoveGoesThroughTheCommandServiceWithQuotedPaths)
     service.stop();
     EXPECT_EQ(std::vector<std::string>{"mv '/mnt/mtd/a file' /mnt/mtd/b"}, service.commands());
     EXPECT_EQ("moved", sandbox.readFile("/mnt/mtd/b"));
+}
+
+TEST(DiskManagerMove, ZeroExactlyWhenTheLineIsNotSent)
+{
+    // "mv /mnt/aaa... /mnt/b" of a given length; the service takes 999 bytes
+    // at most. Its answer, even -9, does not count: only whether it got the line.
+    const auto moveLine = [](size_t length) { return "mv /mnt/" + std::string(length - 15, 'a') + " /mnt/b"; };
+    const struct
+    {
+        size_t length;
+        CommandService::Mode mode;
+        int probeStatus; // 0: moveFile gave 1
+        bool received;
+    } cases[] = {
+        {999, CommandService::Mode::Fixed, 0, true},     {1000, CommandService::Mode::Fixed, 1, false},
+        {1023, CommandService::Mode::Fixed, 1, false},   {1024, CommandService::Mode::Fixed, 1, false},
+        {999, CommandService::Mode::Close, 0, true},     {20, CommandService::Mode::Absent, 1, false},
+    };
+    Sandbox sandbox;
+    for (const auto& c : cases) {
+        const std::string line = moveLine(c.length);
+        ASSERT_EQ(c.length, line.size());
+        CommandService service(sandbox, c.mode, -9);
+        SandboxResult result = sandbox.run(KW_PROGRAM_SYSTEM_CONTROL_PROBE,
+                                           {"move", line.substr(3, line.size() - 10), "/mnt/b"});
+        EXPECT_EQ(c.probeStatus, result.status) << c.length << result.err;
+        service.stop();
+        EXPECT_EQ(c.received ? std::vector<std::string>{line} : std::vector<std::string>{}, service.commands())
+            << c.length;
+    }
+}
+
+TEST(DiskManagerMove, RelativePathsBeginningWithADashAreFiles)
+{
+    Sandbox sandbox;
+    sandbox.makeFolder("/mnt");
+    sandbox.writeFile("/-d/f", "plain");
+    sandbox.writeFile("/-d/a b", "quoted");
+    CommandService service(sandbox);
+    // Relative to the probe's and the service's working folder, "/".
+    for (const auto& [src, dst] : {std::pair<const char*, const char*>{"-d/f", "/mnt/f"}, {"-d/a b", "/mnt/g"}}) {
+        SandboxResult result = sandbox.run(KW_PROGRAM_SYSTEM_CONTROL_PROBE, {"move", src, dst});
+        EXPECT_EQ(0, result.status) << result.out << result.err;
+    }
+    service.stop();
+    EXPECT_EQ((std::vector<std::string>{"mv ./-d/f /mnt/f", "mv './-d/a b' /mnt/g"}), service.commands());
+    EXPECT_EQ("plain", sandbox.readFile("/mnt/f"));
+    EXPECT_EQ("quoted", sandbox.readFile("/mnt/g"));
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "Sandbox.h"
 #include "ShellWord.h"
 #include "SystemControl.h"
+#include "ThreadInterrupter.h"
 
 namespace
 {
@@ -81,6 +83,39 @@ TEST_F(CommandClientTest, NoWaitSendsAndReturnsMinusTwo)
     while (service.commands().size() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ((std::vector<std::string>{"true", "false"}), service.commands());
+}
+
+TEST_F(CommandClientTest, LongTimeOutsAreWaitedOut)
+{
+    // Time-outs whose deadline or millisecond count pass 32 bits.
+    for (int timeoutSec : {4294968, 2147483647}) {
+        CommandService service(m_sandbox, CommandService::Mode::Silence);
+        std::future<int> result = std::async(std::launch::async, [&] { return run("sleep 100", timeoutSec); });
+        EXPECT_EQ(std::future_status::timeout, result.wait_for(std::chrono::milliseconds(1500))) << timeoutSec;
+        // Still waiting when the service closes without a reply.
+        service.stop();
+        EXPECT_EQ(-1, result.get()) << timeoutSec;
+    }
+}
+
+TEST_F(CommandClientTest, SignalDuringTheWaitRestartsIt)
+{
+    // The line is sent before the wait: a signal neither turns the answer
+    // into -9 (not sent) nor stretches the time-out.
+    {
+        CommandService service(m_sandbox);
+        ThreadInterrupter interrupter(pthread_self(), std::chrono::milliseconds(50));
+        EXPECT_EQ(7, run("sleep 1; exit 7", 10));
+    }
+    {
+        CommandService service(m_sandbox, CommandService::Mode::Silence);
+        ThreadInterrupter interrupter(pthread_self(), std::chrono::milliseconds(50));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(-2, run("sleep 100", 1));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(950));
+        EXPECT_LT(waited, std::chrono::seconds(3));
+    }
 }
 
 TEST_F(CommandClientTest, AbsentServiceIsMinusNine)
@@ -208,6 +243,12 @@ TEST(ShellWord, PlainPathsStayAndOthersAreQuoted)
         {"/mnt/it's", "'/mnt/it'\\''s'"},
         {"/mnt/*", "'/mnt/*'"},
         {"", "''"},
+        // A leading '-' would be an option, quoted or not.
+        {"-rf", "./-rf"},
+        {"-", "./-"},
+        {"-a b", "'./-a b'"},
+        {"a/-b", "a/-b"},
+        {"/-c", "/-c"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.word, shellWord(c.path)) << c.path;
