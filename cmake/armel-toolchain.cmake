@@ -1,24 +1,45 @@
-# Cross build for the camera: 32-bit ARMv5TE, EABI, soft float (Debian armel).
+# Cross build for the camera: 32-bit ARMv5TE, EABI, soft float.
+#
+# By default with Debian's armel cross toolchain and multiarch libraries. Their
+# glibc (2.36) needs Linux 3.2 or later, so those programs do not run on the
+# camera's 2.6.18 kernel. For the camera, name a cross toolchain whose libc
+# supports that kernel, and its sysroot (which must hold TinyXML, and
+# GoogleTest for the tests, with their pkg-config files):
+#   -DKW_ARMEL_PREFIX=/opt/armv5/bin/arm-none-linux-gnueabi-  (runs <prefix>gcc, <prefix>g++)
+#   -DKW_ARMEL_SYSROOT=/opt/armv5/sysroot
+set(KW_ARMEL_PREFIX "arm-linux-gnueabi-" CACHE STRING "Cross compilers' prefix: <prefix>gcc, <prefix>g++")
+set(KW_ARMEL_SYSROOT "" CACHE PATH "Cross sysroot; empty for Debian's armel multiarch layout")
+# The checks' own projects read this file again, with these values.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KW_ARMEL_PREFIX KW_ARMEL_SYSROOT)
+
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
-set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
 
-set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
+set(CMAKE_C_COMPILER ${KW_ARMEL_PREFIX}gcc)
+set(CMAKE_CXX_COMPILER ${KW_ARMEL_PREFIX}g++)
 set(CMAKE_C_FLAGS_INIT "-march=armv5te")
 set(CMAKE_CXX_FLAGS_INIT "-march=armv5te")
 
-# Libraries come from Debian's armel multiarch packages.
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabi /usr/lib/arm-linux-gnueabi)
+if(KW_ARMEL_SYSROOT STREQUAL "")
+  set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
+  # Libraries come from Debian's armel multiarch packages.
+  set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabi /usr/lib/arm-linux-gnueabi)
+  set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabi/pkgconfig:/usr/share/pkgconfig)
+  # Tests run under user-mode emulation with the armel runtime that multiarch
+  # installs beside the host's (/lib/ld-linux.so.3, /usr/lib/arm-linux-gnueabi).
+  # The cross toolchain's own copy under /usr/arm-linux-gnueabi is for linking
+  # only: its loader does not match the multiarch libc and crashes threads.
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
+else()
+  set(CMAKE_SYSROOT ${KW_ARMEL_SYSROOT})
+  set(CMAKE_FIND_ROOT_PATH ${KW_ARMEL_SYSROOT})
+  set(ENV{PKG_CONFIG_LIBDIR} ${KW_ARMEL_SYSROOT}/usr/lib/pkgconfig:${KW_ARMEL_SYSROOT}/usr/share/pkgconfig)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${KW_ARMEL_SYSROOT})
+  # Tests run under user-mode emulation with the sysroot's runtime.
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${KW_ARMEL_SYSROOT})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabi/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
-
-# Tests run under user-mode emulation with the armel runtime that multiarch
-# installs beside the host's (/lib/ld-linux.so.3, /usr/lib/arm-linux-gnueabi).
-# The cross toolchain's own copy under /usr/arm-linux-gnueabi is for linking
-# only: its loader does not match the multiarch libc and crashes threads.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
