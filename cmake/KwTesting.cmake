@@ -8,6 +8,8 @@ set(KW_VARIANTS warn named legacy)
 # Its cases carry the label "unit" ("unit-threads" with THREADS: those also
 # run under ThreadSanitizer); ctest -L takes a regular expression. PROPERTIES
 # are set on every case after the defaults (a longer TIMEOUT than 120 s, say).
+# Every test links the test-support library kwtestsupport (tests/support), so
+# its pieces are included by file name from any test tree.
 function(kw_add_gtest name)
   cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   set(label unit)
@@ -15,7 +17,7 @@ function(kw_add_gtest name)
     set(label unit-threads)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kwtestsupport GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
