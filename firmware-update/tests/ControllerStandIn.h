@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,8 +27,8 @@
 // function (a boot loader taking the line, say).
 //
 // Owns its thread, which stop (or the destructor) ends and joins; the request
-// log is guarded by a mutex. The answerer and the hand-over function run in
-// the thread.
+// log and the count of looks that found the line empty are guarded by a
+// mutex. The answerer and the hand-over function run in the thread.
 class ControllerStandIn
 {
 public:
@@ -60,7 +61,10 @@ public:
     }
 
     ControllerStandIn(const SerialPeer& peer, Answerer answerer, std::function<void()> handOver = {})
-        : m_peer(peer), m_answerer(std::move(answerer)), m_handOver(std::move(handOver)), m_thread([this] { serve(); })
+        : m_peer(peer), m_answerer(std::move(answerer)), m_handOver(std::move(handOver)), m_thread([this] {
+              serve();
+              noteLook(true);
+          })
     {
     }
 
@@ -93,11 +97,24 @@ public:
         return m_requests;
     }
 
+    /// Waits until the thread has found the line empty in a look begun after
+    /// this call, or has ended: what was written to the line before the call
+    /// has then been read and answered. @returns false after timeout.
+    bool waitUntilRead(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // The look under way may have begun before the call; the next one has not.
+        const unsigned target = m_nEmptyLooks + 2;
+        return m_looked.wait_for(lock, timeout, [&] { return m_bEnded || m_nEmptyLooks >= target; });
+    }
+
 private:
     void serve()
     {
         while (!m_bStop) {
             const Bytes start = m_peer.receive(1, 50);
+            if (start.empty())
+                noteLook(false);
             if (start.empty() || start[0] != 0xFE)
                 continue;
             Bytes frame = start;
@@ -124,11 +141,25 @@ private:
         }
     }
 
+    /// Counts a look that found the line empty, or notes the thread's end.
+    void noteLook(bool ended)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_nEmptyLooks;
+            m_bEnded = m_bEnded || ended;
+        }
+        m_looked.notify_all();
+    }
+
     const SerialPeer& m_peer;
     const Answerer m_answerer;
     const std::function<void()> m_handOver;
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_looked;
     std::vector<Request> m_requests;
+    unsigned m_nEmptyLooks = 0;
+    bool m_bEnded = false;
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };

@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ControllerStandIn.h"
+#include "Eventually.h"
+#include "IKwMutexChecker.h"
+#include "KwMutex.h"
 #include "MCUSessionControler.h"
 #include "NoteLog.h"
 #include "ScopedTempDir.h"
@@ -20,6 +24,42 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 const Bytes STOP_UPLOAD_REQUEST{0xFE, 0x05, 0x07, 0x01, 0x00, 0x0D, 0xFF};
+
+// Installed as the lock checker while it lives: tells when a session mutex
+// has been taken, so that a test waits for another thread to hold it.
+class SessionLockWatch : public IKwMutexChecker
+{
+public:
+    SessionLockWatch() : IKwMutexChecker(0) { KwMutex::setChecker(this); }
+    ~SessionLockWatch() override { KwMutex::setChecker(nullptr); }
+    SessionLockWatch(const SessionLockWatch&) = delete;
+    SessionLockWatch& operator=(const SessionLockWatch&) = delete;
+
+    void onLock(KwMutex*, const char* file, int, uint32_t) override
+    {
+        if (strcmp(file, "MCUSession") == 0)
+            m_bTaken = true;
+    }
+    void onUnlock(KwMutex*, const char*, int, uint32_t) override {}
+
+    /// @returns whether a session mutex was taken within timeoutMs.
+    bool waitUntilTaken(int timeoutMs = 5000) const
+    {
+        return eventually([this] { return m_bTaken.load(); }, timeoutMs);
+    }
+
+private:
+    std::atomic<bool> m_bTaken{false};
+};
+
+/// @returns how many of the controller's requests are stop-upload requests.
+int stopUploadsIn(const ControllerStandIn& controller)
+{
+    int count = 0;
+    for (const Bytes& request : controller.requests())
+        count += request == STOP_UPLOAD_REQUEST;
+    return count;
+}
 
 class MCUSessionSharingTest : public testing::Test
 {
@@ -62,27 +102,28 @@ TEST_F(MCUSessionSharingTest, ExchangesPassOverTheAnswersToTheWorkersRequests)
         exchanged += m_controler.getVersion(version) == 1 && version == "123";
         exchanged += m_controler.getState(state) == 1 && state == 1;
     }
+    // The worker's requests go on until one has reached the controller.
+    eventually([&] { return stopUploadsIn(controller) > 0; });
     stop = true;
     worker.join();
     EXPECT_EQ(20, exchanged);
     // Every frame reached the controller whole: none was cut into by another.
-    int stopUploads = 0;
-    for (const Bytes& request : controller.requests()) {
+    for (const Bytes& request : controller.requests())
         ASSERT_EQ(7U, request.size());
-        stopUploads += request == STOP_UPLOAD_REQUEST;
-    }
-    EXPECT_GT(stopUploads, 0);
+    EXPECT_GT(stopUploadsIn(controller), 0);
 }
 
 TEST_F(MCUSessionSharingTest, CloseWaitsForTheReadInProgress)
 {
     ASSERT_EQ(1, m_controler.open());
+    SessionLockWatch watch;
     int readResult = -2;
     std::thread reader([&] {
         uint8_t byte = 0;
         readResult = m_controler.RecvCommand(&byte, 1);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Only the reader uses the session until then: it holds the mutex for its read.
+    EXPECT_TRUE(watch.waitUntilTaken());
     const long long waited = millisecondsOf([&] { EXPECT_EQ(0, m_controler.close()); });
     reader.join();
     // The read ran its whole time-out on the open port, and only then was it closed.
@@ -94,17 +135,21 @@ TEST_F(MCUSessionSharingTest, RequestsAfterCloseFailWithoutEffect)
 {
     ASSERT_EQ(1, m_controler.open());
     std::atomic<int> sent{0};
+    std::atomic<int> tries{0};
     std::atomic<bool> stop{false};
     std::thread worker([&] {
         while (!stop) {
             sent += m_controler.stopUpload();
+            ++tries;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    eventually([&] { return sent > 0; });
     EXPECT_EQ(0, m_controler.close());
     const int sentBeforeClose = sent;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Several whole tries after the close.
+    const int triesAtClose = tries;
+    EXPECT_TRUE(eventually([&] { return tries >= triesAtClose + 5; }));
     stop = true;
     worker.join();
     EXPECT_GT(sentBeforeClose, 0);

@@ -79,7 +79,7 @@ protected:
         testing::internal::CaptureStdout();
         const int result = updater.run();
         m_printed = testing::internal::GetCapturedStdout();
-        m_controller->waitUntilQuiet();
+        EXPECT_TRUE(m_controller->waitUntilRead());
         return result;
     }
 

@@ -273,7 +273,7 @@ TEST_F(PelorinTest, AControllerThatNeverReachesItsBootLoaderFailsBothAttempts)
     const auto started = std::chrono::steady_clock::now();
     const SandboxResult result = runType("1", "0");
     const double runSeconds = secondsBetween(started, std::chrono::steady_clock::now());
-    controller.waitUntilQuiet();
+    EXPECT_TRUE(controller.waitUntilRead());
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_FALSE(m_sandbox.exists(MARKER));
     EXPECT_EQ(2U, countOf(result.out, FAILED));

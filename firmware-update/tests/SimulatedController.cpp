@@ -1,7 +1,5 @@
 #include "SimulatedController.h"
 
-#include <thread>
-
 #include "XmodemImage.h"
 
 namespace
@@ -57,17 +55,6 @@ std::vector<ControllerStandIn::Kind> SimulatedController::requestKinds() const
         if (request.frame.size() >= 3)
             kinds.emplace_back(request.frame[1], request.frame[2]);
     return kinds;
-}
-
-void SimulatedController::waitUntilQuiet(std::chrono::milliseconds quiet) const
-{
-    for (size_t seen = requests().size();;) {
-        std::this_thread::sleep_for(quiet);
-        const size_t now = requests().size();
-        if (now == seen)
-            return;
-        seen = now;
-    }
 }
 
 ControllerStandIn::Reply SimulatedController::answer(const Bytes& request)

@@ -64,9 +64,10 @@ public:
     std::vector<ControllerStandIn::Request> requests() const { return m_standIn->requestLog(); }
     /// The kinds of the requests received, in order.
     std::vector<ControllerStandIn::Kind> requestKinds() const;
-    /// Waits until no request has come for the quiet time: what the tool
-    /// wrote last has then been read.
-    void waitUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) const;
+    /// Waits until the controller has read and answered what the tool wrote
+    /// before the call (or has handed the line to its boot loader).
+    /// @returns false when it did not within 10 s.
+    bool waitUntilRead() const { return m_standIn->waitUntilRead(); }
     /// Stops serving; waits for the boot loader's receiver to end.
     /// @returns whether a boot loader ran and received a file, with its content.
     bool receivedImage(std::vector<unsigned char>& image, int timeoutMs = 60000);

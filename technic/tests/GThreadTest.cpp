@@ -202,13 +202,16 @@ TEST_F(GThreadTest, StartWhileTheEndedLoopWindsDownRunsAgain)
     TestFifo fifo;
     ASSERT_TRUE(fifo.ready());
     fifo.fill();
+    const int testsOwn = fifo.descriptorsOpen();
     GThread::setThreadFifoName(fifo.path().c_str());
     Hooks hooks;
     HookedThread thread(hooks, "worker", true);
     thread.setRunCount(1);
     ASSERT_TRUE(thread.start());
     ASSERT_TRUE(eventually([&] { return hooks.m_nCycles == 1; }));
-    pause(300);
+    // The first heartbeat went before the cycle: the pipe held open now is
+    // the last one's, sent once the loop has ended.
+    ASSERT_TRUE(eventually([&] { return fifo.descriptorsOpen() > testsOwn; }));
     ASSERT_TRUE(thread.isRunning());
     EXPECT_TRUE(thread.start());
     EXPECT_EQ(2, hooks.m_nSetups);

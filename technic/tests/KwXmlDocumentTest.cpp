@@ -2,17 +2,21 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "Eventually.h"
 #include "FileLock.h"
 #include "ForkedChild.h"
 #include "KwNew.h"
@@ -38,6 +42,23 @@ const char* const CONFIG = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=
                            "<Configure name=\"HardwareConfig\">\n"
                            "<Configure name=\"QAR540\" id=\"7\"><ConfigItem path=\"/mnt/mtd\" /></Configure>\n"
                            "</Configure>\n";
+
+/// Whether a process is waiting for a POSIX lock on the file: the kernel's
+/// lock table (/proc/locks) marks such a waiter "->".
+bool waitsForLock(const std::string& file)
+{
+    struct stat status{};
+    if (stat(file.c_str(), &status) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        if (line.find(" -> POSIX ") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 std::string printed(const KwXmlDocument& document)
 {
@@ -309,7 +330,7 @@ TEST_F(KwXmlDocumentFileTest, LoadByNameWaitsForAnotherProcesssWriteLock)
         if (ftruncate(descriptor, 0) != 0)
             return 1;
         test.send('L');
-        usleep(300 * 1000);
+        test.receive(-1);
         if (pwrite(descriptor, replacement.data(), replacement.size(), 0) != static_cast<ssize_t>(replacement.size()))
             return 2;
         lock.unlock("writer", 2);
@@ -319,7 +340,15 @@ TEST_F(KwXmlDocumentFileTest, LoadByNameWaitsForAnotherProcesssWriteLock)
     ASSERT_EQ('L', writer.receive());
     KwXmlDocument document;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(document.LoadFile(file.c_str())) << document.ErrorDesc();
+    bool loaded = false;
+    std::thread reader([&] { loaded = document.LoadFile(file.c_str()); });
+    // The writer holds its lock for 300 ms, and gives it up only once the
+    // load waits for it.
+    EXPECT_TRUE(eventually([&] { return waitsForLock(file); }));
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
+    writer.send('W');
+    reader.join();
+    ASSERT_TRUE(loaded) << document.ErrorDesc();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_STREQ("new", document.RootElement()->Attribute("name"));
     EXPECT_EQ(0, writer.finish());

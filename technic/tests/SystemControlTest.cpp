@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "CommandService.h"
+#include "Eventually.h"
 #include "ForkedChild.h"
 #include "Sandbox.h"
 #include "ShellWord.h"
@@ -79,9 +80,7 @@ TEST_F(CommandClientTest, NoWaitSendsAndReturnsMinusTwo)
     EXPECT_EQ(-2, run("true", 0));
     EXPECT_EQ(-2, run("false", -4));
     // Both were sent whole; the service takes them one after the other.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (service.commands().size() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    eventually([&] { return service.commands().size() >= 2; });
     EXPECT_EQ((std::vector<std::string>{"true", "false"}), service.commands());
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Eventually.h"
 #include "KwThread.h"
 #include "TimeValue.h"
 #include "time_util.h"
@@ -36,18 +37,6 @@ inline void pause(int milliseconds)
     pthread_testcancel();
     syscall(SYS_nanosleep, &duration, nullptr);
     pthread_testcancel();
-}
-
-/// Polls the condition every 10 ms. @returns whether it held within timeoutMs.
-inline bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 inline long millisecondsSince(Clock::time_point start)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "KwVariant.h"
 #include "PrintSwitch.h"
 #include "SerialPeer.h"
@@ -250,8 +251,10 @@ TEST_F(UARTTest, ReadWithTimeoutZeroWaitsHalfASecondOnce)
 TEST_F(UARTTest, ReadWithTimeoutZeroReadsOnlyOnce)
 {
     m_line.send({1, 2});
+    ASSERT_TRUE(eventually([this] { return m_line.unreadByPort() == 2; }));
+    // More bytes come within the half second, once the port has read the first.
     std::thread later([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        eventually([this] { return m_line.unreadByPort() == 0; });
         m_line.send({3, 4});
     });
     uint8_t buffer[8] = {};
@@ -262,7 +265,10 @@ TEST_F(UARTTest, ReadWithTimeoutZeroReadsOnlyOnce)
 TEST_F(UARTTest, SecondReadTakesWhatArrivesWithinTheTimeLeft)
 {
     m_line.send({1, 2, 3});
+    ASSERT_TRUE(eventually([this] { return m_line.unreadByPort() == 3; }));
+    // The rest comes a second after the port has read the first bytes.
     std::thread later([this] {
+        eventually([this] { return m_line.unreadByPort() == 0; });
         std::this_thread::sleep_for(std::chrono::seconds(1));
         m_line.send({4, 5, 6, 7});
     });

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,6 +55,12 @@ public:
     const std::string& slavePath() const { return m_strSlavePath; }
     /// The slave's current settings; false when they cannot be read.
     bool slaveAttributes(termios& attributes) const { return tcgetattr(m_nSlave, &attributes) == 0; }
+    /// The bytes that have reached the slave and that no one has read yet; -1 when unknown.
+    int slaveUnread() const
+    {
+        int count = 0;
+        return ioctl(m_nSlave, FIONREAD, &count) == 0 ? count : -1;
+    }
 
 private:
     int m_nMaster = -1;

@@ -41,6 +41,10 @@ public:
         return attributes;
     }
 
+    /// The bytes sent that have reached the port's side and that the port
+    /// has not read yet, so that a test can wait for the port's read.
+    int unreadByPort() const { return m_line.slaveUnread(); }
+
     void send(const Bytes& bytes) const
     {
         size_t sent = 0;

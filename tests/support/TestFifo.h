@@ -1,6 +1,7 @@
 #ifndef TEST_FIFO_H
 #define TEST_FIFO_H
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,8 @@
 
 // A named pipe in a scoped temporary folder, standing for the thread
 // monitor's: the test holds its reading end (non-blocking), can let the
-// reader go, and can fill the pipe so that writers find it full.
+// reader go, can fill the pipe so that writers find it full, and can see a
+// writer of its own process holding the pipe open.
 class TestFifo
 {
 public:
@@ -66,6 +68,23 @@ public:
         while (write(m_nFiller, block.data(), 1) == 1)
             ++total;
         return total;
+    }
+
+    /// The descriptors of this process open on the pipe (the test's own included).
+    int descriptorsOpen() const
+    {
+        int count = 0;
+        DIR* folder = opendir("/proc/self/fd");
+        if (folder == nullptr)
+            return -1;
+        while (const dirent* entry = readdir(folder)) {
+            char target[256] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+            count += length > 0 && m_strPath == std::string(target, static_cast<size_t>(length));
+        }
+        closedir(folder);
+        return count;
     }
 
 private:

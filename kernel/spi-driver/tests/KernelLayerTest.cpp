@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "KernelSim.h"
 
 using namespace ksim;
@@ -187,7 +188,8 @@ TEST_F(KernelLayerTest, SemaphoreMakesTheSecondTakerWait)
         taken = true;
         up(&sem);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The second taker is asleep in down: it cannot have taken the semaphore.
+    EXPECT_TRUE(eventually([&] { return ksim_sem_sleepers(&sem) == 1; }));
     EXPECT_FALSE(taken);
     up(&sem);
     second.join();

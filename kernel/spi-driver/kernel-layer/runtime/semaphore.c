@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include "kernel_sim.h"
+
 static pthread_mutex_t sem_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t sem_wait = PTHREAD_COND_INITIALIZER;
 
@@ -37,4 +39,14 @@ void up(struct semaphore *sem)
 	if (sem->sleepers > 0)
 		pthread_cond_broadcast(&sem_wait);
 	pthread_mutex_unlock(&sem_lock);
+}
+
+int ksim_sem_sleepers(struct semaphore *sem)
+{
+	int sleepers;
+
+	pthread_mutex_lock(&sem_lock);
+	sleepers = sem->sleepers;
+	pthread_mutex_unlock(&sem_lock);
+	return sleepers;
 }

@@ -106,6 +106,13 @@ unsigned int ksim_soc_protocol_errors(void);
 /// Microseconds that busy-waits have taken.
 uint64_t ksim_soc_clock_us(void);
 
+/* Semaphores ------------------------------------------------------------ */
+
+struct semaphore;
+/// The takers sleeping in down on sem now (read under the semaphores' lock),
+/// so that a test waits for a taker to sleep rather than for a time.
+int ksim_sem_sleepers(struct semaphore *sem);
+
 /* The SPI device on the bus --------------------------------------------- */
 
 /// Forgets the transcript and the scripts.
