@@ -1,0 +1,286 @@
+// Trellisk: keeps the camera's configuration files intact.
+//   Trellisk type FilePath [third]
+// type "1" to "5" selects the command (MD5Checker.h); FilePath and the third
+// argument are not used. Returns 0 after any command, -1 for a wrong command
+// line: the outcome shows on standard output, in the log and in the files.
+#include "MD5Checker.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "File.h"
+#include "IntegrityFiles.h"
+#include "MD5CodeTool.h"
+#include "MD5Record.h"
+#include "SystemLogger.h"
+#include "TimeValue.h"
+#include "VerifiedCopy.h"
+#include "XmlConfigureTool.h"
+#include "time_util.h"
+
+namespace
+{
+const char BANNER[] = "*********************************Trellisk 1.2*********************************";
+const char USAGE[] = "exe type FilePath";
+const char LOG_FILE[] = "/mnt/mtd/log/Varnhold.log";
+constexpr unsigned LOG_SIZE_KB = 500;
+constexpr int LOG_BACKUPS = 2;
+// The module and source names of the log lines, and their line numbers.
+const char MODULE[] = "MD5Checker";
+constexpr int LINE_OPEN_FAILED = 91;
+constexpr int LINE_UNREADABLE = 116;
+constexpr int LINE_CHANGED = 127;
+constexpr int LINE_NOT_RESTORED = 131;
+
+const TimeValue STEP_PAUSE(0, 100000);
+const TimeValue LIST_PAUSE(1, 0);
+
+void log(const std::string& text, int line)
+{
+    SystemLogger::log(MODULE, text.c_str(), MODULE, line);
+}
+
+/// A restore that did not happen: printed and logged.
+void reportNotRestored(const std::string& text)
+{
+    puts(text.c_str());
+    log(text, LINE_NOT_RESTORED);
+}
+
+/// Puts the backup of a changed or unreadable file back, when the record
+/// names a protected file and its backup holds the recorded content.
+void restoreFromBackup(const FileRecord& record, bool readable)
+{
+    const std::string& path = record.m_strPath;
+    if (!isRestorablePath(path)) {
+        reportNotRestored("  " + path + " is not a protected file, not restored ");
+        return;
+    }
+    const std::string backup = backupPathOf(path);
+    std::string backupDigest;
+    if (MD5CodeTool().getFileMD5Code(backup, backupDigest) == 0 || backupDigest != record.m_strDigest) {
+        reportNotRestored("  " + backup + " does not hold the recorded content, " + path + " not restored ");
+        return;
+    }
+    std::string command;
+    const int result = copyVerified(backup, path, record.m_strDigest, command);
+    if (!command.empty()) {
+        if (readable)
+            log(command, LINE_CHANGED);
+        else
+            log("get MD5 error, " + command, LINE_UNREADABLE);
+        puts(command.c_str());
+    }
+    if (result != COPY_DONE)
+        reportNotRestored("  " + path + " restore failed, left as it was ");
+}
+
+/// @returns 1 when the file and its backup have the same digest, 0 when they
+/// differ, -1 (after printing the error) when either cannot be read.
+int compareWithBackup(const std::string& path, const std::string& backup)
+{
+    std::string fileDigest;
+    std::string backupDigest;
+    if (!digestOrReport(path, fileDigest) || !digestOrReport(backup, backupDigest))
+        return -1;
+    return fileDigest == backupDigest ? 1 : 0;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name)
+{
+    for (const std::string& listed : names)
+        if (listed == name)
+            return true;
+    return false;
+}
+
+/// Command 4's test of one file: appends it to differing when it has no
+/// listed backup or differs from it. @returns false when a digest failed.
+bool collectIfDiffering(const std::string& path, const std::vector<std::string>& backupNames, bool pause,
+                        std::vector<std::string>& differing)
+{
+    const std::string backupName = baseNameOf(path) + BACKUP_SUFFIX;
+    if (!contains(backupNames, backupName)) {
+        differing.push_back(path);
+        return true;
+    }
+    if (pause)
+        sleepFor(STEP_PAUSE);
+    const int same = compareWithBackup(path, configPath(backupName));
+    if (same == 0)
+        differing.push_back(path);
+    return same >= 0;
+}
+
+struct Command
+{
+    const char* m_pName;
+    void (*m_pRun)();
+};
+
+const Command COMMANDS[] = {
+    {"creatAllMD5", creatAllMD5},
+    {"checkAllMD5", checkAllMD5},
+    {"checkConfigFileAndMD5", checkConfigFileAndMD5},
+    {"checkConfigFileAndBakFile", checkConfigFileAndBakFile},
+    {"bakAllTheFile", bakAllTheFile},
+};
+
+/// @returns the command a type argument selects: exactly one character "1" to "5"; null otherwise.
+const Command* commandOf(const char* type)
+{
+    if (std::strlen(type) != 1 || type[0] < '1' || type[0] > '5')
+        return nullptr;
+    return &COMMANDS[type[0] - '1'];
+}
+} // namespace
+
+void creatAllMD5()
+{
+    std::vector<std::string> paths;
+    if (listProtectedConfigFiles(paths) == 0) {
+        puts("getFileList error! ");
+        return;
+    }
+    XmlConfigureTool tool;
+    if (tool.open(RECORD_FILE, RECORD_ENCODING, XmlConfigureTool::MODE_CREATE) == 0) {
+        printf("open %s error! \n", RECORD_FILE);
+        return;
+    }
+    paths.push_back(DATABASE_FILE);
+    for (const std::string& path : paths) {
+        std::string digest;
+        if (!digestOrReport(path, digest))
+            return; // the record file keeps its earlier content
+        addFileRecord(tool, path, digest);
+    }
+    if (tool.close() == 0)
+        printf("close %s error! \n", RECORD_FILE);
+}
+
+void checkAllMD5()
+{
+    XmlConfigureTool tool;
+    if (tool.open(RECORD_FILE, RECORD_ENCODING, XmlConfigureTool::MODE_READ) == 0) {
+        printf("open %s error! \n", RECORD_FILE);
+        log(std::string("CheckAllMD5 open ") + RECORD_FILE + " error,not restore.\n", LINE_OPEN_FAILED);
+        return;
+    }
+    XmlConfigureNodeList nodes;
+    tool.getAllConfigNodeList(nodes);
+    for (const FileRecord& record : readFileRecords(nodes)) {
+        std::string digest;
+        const bool readable = MD5CodeTool().getFileMD5Code(record.m_strPath, digest) == 1;
+        // Byte for byte: letter case counts.
+        if (!readable || digest != record.m_strDigest)
+            restoreFromBackup(record, readable);
+    }
+    tool.close();
+}
+
+void checkConfigFileAndMD5()
+{
+    std::vector<std::string> paths;
+    if (listProtectedConfigFiles(paths) == 0) {
+        puts("getFileList error! ");
+        return;
+    }
+    XmlConfigureTool tool;
+    if (tool.open(RECORD_FILE, RECORD_ENCODING, XmlConfigureTool::MODE_READ) == 0) {
+        printf("open %s error!\n", RECORD_FILE);
+        creatAllMD5();
+        return;
+    }
+    XmlConfigureNodeList nodes;
+    if (tool.getAllConfigNodeList(nodes) == 0) {
+        puts("getAllConfigNodeList error! ");
+        return;
+    }
+    std::vector<std::string> queue;
+    for (const std::string& path : paths)
+        checkOneFileMD5(nodes, path, queue);
+    if (File::exists(DATABASE_FILE) == 1)
+        checkOneFileMD5(nodes, DATABASE_FILE, queue);
+    if (!queue.empty())
+        updateFileMD5(queue);
+    tool.close();
+}
+
+void checkOneFileMD5(const XmlConfigureNodeList& nodes, const std::string& path, std::vector<std::string>& queue)
+{
+    sleepFor(STEP_PAUSE);
+    std::string digest;
+    if (!digestOrReport(path, digest))
+        return;
+    bool recorded = false;
+    for (const FileRecord& record : readFileRecords(nodes)) {
+        if (record.m_strPath != path)
+            continue;
+        recorded = true;
+        if (record.m_strDigest != digest) {
+            queue.push_back(path);
+            printf("neet to updateFileMD5 = %s\n", path.c_str());
+        }
+    }
+    if (!recorded) {
+        queue.push_back(path);
+        printf("not Exist ,neet to updateFileMD5 = %s\n", path.c_str());
+    }
+}
+
+void checkConfigFileAndBakFile()
+{
+    std::vector<std::string> names;
+    if (listConfigNames(names) == 0) {
+        puts("getConfigFileNameList error! ");
+        return;
+    }
+    sleepFor(LIST_PAUSE);
+    std::vector<std::string> backupNames;
+    std::vector<std::string> plainNames;
+    for (const std::string& name : names)
+        (isBackupName(name) ? backupNames : plainNames).push_back(name);
+    std::vector<std::string> differing;
+    for (const std::string& name : plainNames) {
+        if (!isProtectedName(name))
+            continue;
+        sleepFor(STEP_PAUSE);
+        if (!collectIfDiffering(configPath(name), backupNames, true, differing))
+            return; // nothing is recorded
+    }
+    if (File::exists(DATABASE_FILE) == 1 && !collectIfDiffering(DATABASE_FILE, backupNames, false, differing))
+        return;
+    if (!differing.empty())
+        updateFileMD5(differing);
+}
+
+void bakAllTheFile()
+{
+    std::vector<std::string> paths;
+    if (listProtectedConfigFiles(paths) == 0) {
+        puts("getConfigFileNameList error! ");
+        return;
+    }
+    sleepFor(LIST_PAUSE);
+    paths.push_back(DATABASE_FILE);
+    updateFileMD5(paths);
+    creatAllMD5();
+}
+
+int main(int argc, char** argv)
+{
+    puts(BANNER);
+    if (argc < 3 || argc > 4) {
+        puts(USAGE);
+        return -1;
+    }
+    SystemLogger::init(LOG_FILE, LOG_SIZE_KB, LOG_BACKUPS);
+    const Command* command = commandOf(argv[1]);
+    if (command == nullptr) {
+        puts("the Num is error ");
+        return -1;
+    }
+    puts(command->m_pName);
+    command->m_pRun();
+    return 0;
+}

@@ -1,0 +1,85 @@
+#include "IntegrityFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "VerifiedCopy.h"
+
+namespace
+{
+const std::string DIR = CONFIG_DIR;
+
+TEST(IntegrityFilesTest, ProtectedNames)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"a.ini", true},
+        {"DeviceState.ini.txt", true},
+        {"my file.ini", true},
+        {"DeviceState.ini", false},
+        {"PlatSystemConfigFile.ini", false},
+        {"a.ini.bak", false},
+        {"x.bak.old", false},
+        {".bak", false},
+    };
+    for (const auto& [name, protectedName] : cases)
+        EXPECT_EQ(protectedName, isProtectedName(name)) << name;
+}
+
+TEST(IntegrityFilesTest, BackupLiesInTheConfigurationDirectoryUnderTheBaseName)
+{
+    EXPECT_EQ(DIR + "/a.ini.bak", backupPathOf(DIR + "/a.ini"));
+    EXPECT_EQ(DIR + "/qov_ipcamera.db.bak", backupPathOf(DATABASE_FILE));
+    EXPECT_EQ(DIR + "/plain.bak", backupPathOf("plain"));
+}
+
+// A record file comes from the disk: only paths of the protected form are restored.
+TEST(IntegrityFilesTest, OnlyProtectedPathsAreRestorable)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {DIR + "/a.ini", true},
+        {DIR + "/;touch x", true},
+        {DATABASE_FILE, true},
+        {"/etc/passwd", false},
+        {DIR + "/../../../../etc/passwd", false},
+        {DIR + "/sub/a.ini", false},
+        {DIR + "/", false},
+        {DIR + "/.", false},
+        {DIR + "/..", false},
+        {DIR + "/.hidden", false},
+        {DIR + "/a.ini.bak", false},
+        {DIR + "/DeviceState.ini", false},
+        {DIR + "//a.ini", false},
+        {"a.ini", false},
+        {"", false},
+        {std::string(DATABASE_FILE) + "x", false},
+    };
+    for (const auto& [path, restorable] : cases)
+        EXPECT_EQ(restorable, isRestorablePath(path)) << path;
+}
+
+// Each path is one shell word; a command that would not fit is refused, never cut.
+TEST(VerifiedCopyTest, CopyCommandQuotesEachPathAndRefusesWhatDoesNotFit)
+{
+    std::string command;
+    ASSERT_TRUE(buildCopyCommand(DIR + "/a.ini", DIR + "/a.ini.bak", command));
+    EXPECT_EQ("cp " + DIR + "/a.ini " + DIR + "/a.ini.bak -f", command);
+    ASSERT_TRUE(buildCopyCommand(DIR + "/it's a;touch x", DIR + "/b", command));
+    EXPECT_EQ("cp '" + DIR + "/it'\\''s a;touch x' " + DIR + "/b -f", command);
+
+    // "cp ", the source, " ", the destination "d", " -f" and the NUL.
+    const std::string longest(COPY_COMMAND_SIZE - std::string("cp  d -f").size() - 1, 'n');
+    ASSERT_TRUE(buildCopyCommand(longest, "d", command));
+    EXPECT_EQ(COPY_COMMAND_SIZE - 1, command.size());
+    command = "kept";
+    EXPECT_FALSE(buildCopyCommand(longest + "n", "d", command));
+    EXPECT_EQ("kept", command);
+}
+
+TEST(VerifiedCopyTest, TemporaryFileIsHiddenBesideTheTarget)
+{
+    const std::string temporary = temporaryPathFor(DIR + "/a.ini.bak");
+    EXPECT_EQ(0u, temporary.rfind(DIR + "/.a.ini.bak.tmp", 0)) << temporary;
+    EXPECT_EQ(std::string::npos, temporary.find('/', DIR.size() + 1)) << temporary;
+}
+} // namespace
