@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +141,9 @@ Sandbox::Sandbox()
 
 Sandbox::~Sandbox()
 {
+    // Newest first: a file system may lie inside another.
+    for (auto mounted = m_mounts.rbegin(); mounted != m_mounts.rend(); ++mounted)
+        umount2(mounted->c_str(), MNT_DETACH);
     std::error_code ignored;
     fs::remove_all(m_strWorld, ignored);
 }
@@ -182,6 +186,42 @@ bool Sandbox::exists(const std::string& sandboxPath) const
 void Sandbox::makeFolder(const std::string& sandboxPath) const
 {
     fs::create_directories(hostPath(sandboxPath));
+}
+
+void Sandbox::mountFileSystem(const std::string& sandboxPath, size_t sizeBytes)
+{
+    const std::string path = hostPath(sandboxPath);
+    fs::create_directories(path);
+    // Mounted in the test's own namespace under the world folder: kw-sandbox
+    // binds the world's entries with their submounts, so every run sees it.
+    const std::string options = "size=" + std::to_string(sizeBytes) + ",mode=0755";
+    if (mount("kw-world", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        failWith("cannot mount a file system at " + path);
+    m_mounts.push_back(path);
+}
+
+size_t Sandbox::fillFileSystem(const std::string& sandboxPath) const
+{
+    const std::string path = hostPath(sandboxPath);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        failWith("cannot create " + path);
+    static const char zeros[65536] = {};
+    size_t written = 0;
+    // Halving the piece on each refusal fills the last page to its last byte.
+    for (size_t piece = sizeof zeros; piece > 0;) {
+        const ssize_t count = write(fd, zeros, piece);
+        if (count > 0)
+            written += static_cast<size_t>(count);
+        else if (count < 0 && errno == EINTR)
+            continue;
+        else if (count < 0 && errno != ENOSPC)
+            break;
+        else
+            piece /= 2;
+    }
+    close(fd);
+    return written;
 }
 
 void Sandbox::bindDevice(const std::string& hostPathOfDevice, const std::string& sandboxPath)

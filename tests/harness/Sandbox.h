@@ -61,6 +61,14 @@ public:
     bool exists(const std::string& sandboxPath) const;
     /// Makes a folder and its parents.
     void makeFolder(const std::string& sandboxPath) const;
+    /// Mounts a fresh tmpfs of sizeBytes (rounded up to whole pages) at the
+    /// sandbox path, made first, so that tests can meet a full file system.
+    /// Every later run, and the command service's, sees it; it is detached
+    /// at destruction. Call before the runs; needs root.
+    void mountFileSystem(const std::string& sandboxPath, size_t sizeBytes);
+    /// Writes zeros into a new file at the sandbox path until its file
+    /// system has no byte left. @returns the bytes written.
+    size_t fillFileSystem(const std::string& sandboxPath) const;
 
     /// Serves a host file (a pty slave, say) at a sandbox path (/dev/ttyS0).
     void bindDevice(const std::string& hostPath, const std::string& sandboxPath);
@@ -85,6 +93,7 @@ private:
     std::vector<std::string> environment() const;
 
     std::string m_strWorld;
+    std::vector<std::string> m_mounts;
     std::vector<std::pair<std::string, std::string>> m_binds;
     std::map<std::string, std::string> m_env;
     std::chrono::milliseconds m_timeLimit{30000};

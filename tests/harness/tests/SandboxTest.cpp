@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "Sandbox.h"
@@ -109,6 +110,35 @@ TEST(SandboxTest, WorldIsRemovedWithTheSandbox)
         sandbox.writeFile("/mnt/mtd/log/x.log", "x");
         world = sandbox.world();
         EXPECT_TRUE(hostHas(world + "/mnt/mtd/log/x.log"));
+    }
+    EXPECT_FALSE(hostHas(world));
+}
+
+// A small file system in the world: the runs (and so the command service's)
+// meet it full, a removed filler frees it, and it goes with the sandbox.
+TEST(SandboxTest, SmallFileSystemFillsUpForEveryRunAndGoesWithTheSandbox)
+{
+    constexpr size_t size = 64 * 1024;
+    std::string world;
+    {
+        Sandbox sandbox;
+        world = sandbox.world();
+        sandbox.mountFileSystem("/mnt/mtd/log", size);
+        sandbox.writeFile("/mnt/mtd/log/kept", "kept");
+        const size_t filled = sandbox.fillFileSystem("/mnt/mtd/log/filler");
+        EXPECT_GT(filled, size / 2);
+        EXPECT_LE(filled, size);
+
+        SandboxResult result = sandbox.runShell("head -c 8192 /dev/zero > /mnt/mtd/log/new");
+        EXPECT_NE(0, result.status);
+        EXPECT_NE(std::string::npos, result.err.find("No space left")) << result.err;
+        EXPECT_EQ("", sandbox.readFile("/mnt/mtd/log/new"));
+        EXPECT_EQ("kept", sandbox.readFile("/mnt/mtd/log/kept"));
+
+        std::filesystem::remove(sandbox.hostPath("/mnt/mtd/log/filler"));
+        result = sandbox.runShell("echo new > /mnt/mtd/log/new");
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ("new\n", sandbox.readFile("/mnt/mtd/log/new"));
     }
     EXPECT_FALSE(hostHas(world));
 }
