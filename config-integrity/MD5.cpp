@@ -21,22 +21,40 @@ inline uint32_t rotateLeft(uint32_t x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
-// The four rounds' steps of RFC 1321, section 3.4.
+// The four rounds' steps of RFC 1321, section 3.4. The message word and
+// the constant are added first, and G's two terms one by one: neither waits
+// for b, the result of the step before, which keeps the chain short.
 inline void stepF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t)
 {
-    a = rotateLeft(a + (d ^ (b & (c ^ d))) + x + t, s) + b;
+    a += x + t;
+    a += d ^ (b & (c ^ d));
+    a = rotateLeft(a, s) + b;
 }
 inline void stepG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t)
 {
-    a = rotateLeft(a + (c ^ (d & (b ^ c))) + x + t, s) + b;
+    a += x + t;
+    a += c & ~d;
+    a += b & d;
+    a = rotateLeft(a, s) + b;
 }
 inline void stepH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t)
 {
-    a = rotateLeft(a + (b ^ c ^ d) + x + t, s) + b;
+    a += x + t;
+    a += b ^ c ^ d;
+    a = rotateLeft(a, s) + b;
 }
 inline void stepI(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t)
 {
-    a = rotateLeft(a + (c ^ (b | ~d)) + x + t, s) + b;
+    a += x + t;
+    a += c ^ (b | ~d);
+    a = rotateLeft(a, s) + b;
+}
+
+// Inlined where the block is read, so that the words come straight from it.
+inline uint32_t loadLittleEndian(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 // A file opened for reading, closed when it goes.
@@ -213,7 +231,8 @@ void MD5::transform(uint32_t state[4], const uint8_t block[BLOCK_SIZE])
 {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint32_t x[16];
-    decode(block, x, BLOCK_SIZE);
+    for (size_t i = 0; i < 16; ++i)
+        x[i] = loadLittleEndian(&block[4 * i]);
 
     stepF(a, b, c, d, x[0], 7, 0xd76aa478);
     stepF(d, a, b, c, x[1], 12, 0xe8c7b756);
@@ -297,11 +316,4 @@ void MD5::encode(const uint32_t* in, uint8_t* out, size_t length)
         out[j + 2] = static_cast<uint8_t>(in[i] >> 16);
         out[j + 3] = static_cast<uint8_t>(in[i] >> 24);
     }
-}
-
-void MD5::decode(const uint8_t* in, uint32_t* out, size_t length)
-{
-    for (size_t i = 0, j = 0; j < length; ++i, j += 4)
-        out[i] = static_cast<uint32_t>(in[j]) | static_cast<uint32_t>(in[j + 1]) << 8 |
-                 static_cast<uint32_t>(in[j + 2]) << 16 | static_cast<uint32_t>(in[j + 3]) << 24;
 }

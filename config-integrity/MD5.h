@@ -69,7 +69,6 @@ private:
     void finalize();
     static void transform(uint32_t state[4], const uint8_t block[BLOCK_SIZE]);
     static void encode(const uint32_t* in, uint8_t* out, size_t length);
-    static void decode(const uint8_t* in, uint32_t* out, size_t length);
 
     Context m_context;
     uint8_t m_digest[DIGEST_SIZE];
