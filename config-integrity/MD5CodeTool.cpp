@@ -11,6 +11,32 @@ const std::string DIGEST_LABEL = "  MD5Code: ";
 const std::string NOT_EQUAL = " != ";
 const std::string PATH_GAP = "       ";
 const std::string LINE_END = "\r\n";
+
+/// Digests each record's file and compares it with the expected text (an
+/// unreadable file's empty digest too). An unreadable file replaces the
+/// report with its open-failure line; a mismatch is handed to onMismatch
+/// (path, digest, expected). @returns 1 when every file matched, else 0.
+template <class Record, class OnMismatch>
+int checkList(const MD5CodeTool& tool, const std::vector<Record>& list, std::string& report,
+              const std::string& (Record::*pathOf)() const, const std::string& (Record::*expectedOf)() const,
+              OnMismatch onMismatch)
+{
+    int result = 1;
+    for (const Record& record : list) {
+        const std::string& path = (record.*pathOf)();
+        const std::string& expected = (record.*expectedOf)();
+        std::string digest;
+        if (tool.getFileMD5Code(path, digest) == 0) {
+            report = path + OPEN_FAILED + LINE_END;
+            result = 0;
+        }
+        if (digest != expected) {
+            onMismatch(path, digest, expected);
+            result = 0;
+        }
+    }
+    return result;
+}
 } // namespace
 
 int MD5CodeTool::getFileMD5Code(const std::string& path, std::string& md5Out) const
@@ -28,43 +54,18 @@ std::string MD5CodeTool::getStringMD5Code(const std::string& text, size_t length
     return md5.toString();
 }
 
-std::string MD5CodeTool::digestOrReport(const std::string& path, std::string& report) const
-{
-    std::string digest;
-    if (getFileMD5Code(path, digest) == 0)
-        report = path + OPEN_FAILED + LINE_END;
-    return digest;
-}
-
 int MD5CodeTool::checkPairList(const std::vector<StringPair>& list, std::string& report) const
 {
-    int result = 1;
-    for (const StringPair& record : list) {
-        const std::string& path = record.getFirst();
-        const std::string digest = digestOrReport(path, report);
-        if (digest.empty())
-            result = 0;
-        // An unreadable file's empty digest is compared too.
-        if (digest != record.getSecond()) {
-            report = path + DIGEST_LABEL + digest + NOT_EQUAL + record.getSecond() + LINE_END;
-            result = 0;
-        }
-    }
-    return result;
+    return checkList(*this, list, report, &StringPair::getFirst, &StringPair::getSecond,
+                     [&report](const std::string& path, const std::string& digest, const std::string& expected) {
+                         report = path + DIGEST_LABEL + digest + NOT_EQUAL + expected + LINE_END;
+                     });
 }
 
 int MD5CodeTool::checkQuadList(const std::vector<StringQuad>& list, std::string& report) const
 {
-    int result = 1;
-    for (const StringQuad& record : list) {
-        const std::string& path = record.getThird();
-        const std::string digest = digestOrReport(path, report);
-        if (digest.empty())
-            result = 0;
-        if (digest != record.getFourth()) {
-            report += path + PATH_GAP;
-            result = 0;
-        }
-    }
-    return result;
+    return checkList(*this, list, report, &StringQuad::getThird, &StringQuad::getFourth,
+                     [&report](const std::string& path, const std::string&, const std::string&) {
+                         report += path + PATH_GAP;
+                     });
 }

@@ -32,11 +32,6 @@ public:
     /// mismatch appends the path and seven blanks.
     /// @returns 1 when the list is empty or every file matched, else 0.
     int checkQuadList(const std::vector<StringQuad>& list, std::string& report) const;
-
-private:
-    /// Digests the file into a fresh text; an unreadable file replaces the
-    /// report with its open-failure line. @returns the digest text, empty then.
-    std::string digestOrReport(const std::string& path, std::string& report) const;
 };
 
 #endif
