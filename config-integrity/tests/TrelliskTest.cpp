@@ -410,6 +410,30 @@ TEST_F(TrelliskTest, Command5BacksUpEverythingAndDropsRemovedFiles)
     expectRecordsAgreeWithMd5sum();
 }
 
+// Command 5 makes no backup from a record file without records (it then
+// only records), and with the database gone it backs the configuration
+// files up but leaves the record file as it was.
+TEST_F(TrelliskTest, Command5WithoutRecordsOrWithoutTheDatabase)
+{
+    write(config("a.ini"), content("a"));
+    write(RECORD, "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n<Configure name=\"HardwareConfig\" />\n");
+    const SandboxResult first = run("5");
+    EXPECT_TRUE(contains(first.out, "\ngetAllConfigNodeList error! \n")) << first.out;
+    EXPECT_TRUE(m_service.commands().empty());
+    EXPECT_EQ((std::vector<std::string>{config("a.ini"), DATABASE}), recordedPaths());
+
+    const std::string record = read(RECORD);
+    write(config("a.ini"), content("a changed"));
+    remove(DATABASE);
+    const SandboxResult second = run("5");
+    EXPECT_EQ(content("a changed"), read(config("a.ini.bak")));
+    EXPECT_EQ(1u, printedCopies(second.out).size()) << second.out;
+    const std::vector<std::string> lines = splitLines(second.out);
+    // Once where the update stops, once where the rebuild of the record stops.
+    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "  " + DATABASE + " getFileMD5Code error! ")) << second.out;
+    EXPECT_EQ(record, read(RECORD));
+}
+
 // The configuration directory is full during a backup: the old backup and
 // the old record stay, so the file can still be restored to them.
 TEST_F(TrelliskTest, FullFileSystemDuringABackupLosesNothing)
