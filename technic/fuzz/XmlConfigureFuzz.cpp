@@ -1,0 +1,114 @@
+// Fuzz target of the XML configuration layer: a configuration file as a
+// program meets it, opened for update (parse with detection, then with the
+// code's encoding), looked through, optionally edited, printed, written back
+// at close and opened again.
+//
+// Input: the file's bytes; when the input holds a NUL byte, the bytes after
+// the first one are instead a value that an edit stores in a new node (the
+// way a program stores a text it took from elsewhere), and the bytes before
+// it are the file.
+//
+// Findings: a crash; a close that reports failure but changed the file; a
+// written file that does not open again, or that opens as another document
+// than the one written (its print differs).
+
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "SafePointer.h"
+#include "XmlConfigureNode.h"
+#include "XmlConfigureTool.h"
+#include "XmlTestFiles.h"
+
+namespace
+{
+// Every program opens with code 1 (UTF-8); other codes hold legacy bytes.
+constexpr uint32_t CODES[] = {1, 0};
+
+/// Reads every node, item and property that the lookups reach, as the
+/// programs do, two levels down.
+void lookThrough(const XmlConfigureTool& tool)
+{
+    XmlConfigureNodeList nodes;
+    tool.getAllConfigNodeList(nodes);
+    for (const SafePointer<XmlConfigureNode>& node : nodes) {
+        std::string name;
+        if (node->getNodeName(name) == 1) {
+            SafePointer<XmlConfigureNode> found;
+            KW_FUZZ_CHECK(tool.getConfigNode(name, found) == 0 || found->getNodeName(name) == 1);
+        }
+        XmlConfigureNodeList children;
+        node->getAllConfigNodeList(children);
+        XmlConfigureItemList items;
+        node->getItemList(items);
+        for (const SafePointer<XmlConfigureItem>& item : items) {
+            int number = 0;
+            bool truth = false;
+            double real = 0;
+            uint64_t wide = 0;
+            std::string text;
+            item->getProperty("name", text);
+            item->getProperty("value", number);
+            item->getProperty("value", truth);
+            item->getProperty("value", real);
+            item->getProperty("value", wide);
+        }
+    }
+}
+
+/// Adds a node "fuzz" whose "value" is the given bytes.
+void storeValue(XmlConfigureTool& tool, const std::string& value, uint32_t code)
+{
+    SafePointer<XmlConfigureNode> node(new XmlConfigureNode("fuzz", code));
+    node->setProperty("value", value);
+    tool.addNode(node);
+}
+
+/// @returns the print of the file opened read-only; a finding when it does not open.
+std::string reopenedPrint(const std::string& path, uint32_t code)
+{
+    XmlConfigureTool again;
+    if (again.open(path, code, XmlConfigureTool::MODE_READ) != 1) {
+        printEscaped("written", readBytes(path));
+        fuzzFinding("the written file does not open again", __FILE__, __LINE__);
+    }
+    std::string printed;
+    KW_FUZZ_CHECK(again.getXmlText(printed) == 1);
+    return printed;
+}
+
+void roundTrip(const std::string& file, const std::string* value, uint32_t code)
+{
+    const std::string path = fuzzScratch().file("config.xml");
+    writeBytes(path, file);
+    XmlConfigureTool tool;
+    if (tool.open(path, code, XmlConfigureTool::MODE_UPDATE) != 1)
+        return;
+    lookThrough(tool);
+    if (value != nullptr)
+        storeValue(tool, *value, code);
+
+    std::string printed;
+    KW_FUZZ_CHECK(tool.getXmlText(printed) == 1);
+    if (tool.close() != 1) {
+        KW_FUZZ_CHECK(readBytes(path) == file);
+        return;
+    }
+    const std::string written = readBytes(path);
+    KW_FUZZ_CHECK_EQUAL(printed, written);
+    KW_FUZZ_CHECK_EQUAL(written, reopenedPrint(path, code));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    KW_FUZZ_CHECK(!fuzzScratch().path().empty());
+    const std::string input = fuzzBytes(data, size);
+    const size_t split = input.find('\0');
+    const std::string file = input.substr(0, split);
+    const std::string value = split == std::string::npos ? std::string() : input.substr(split + 1);
+    for (const uint32_t code : CODES)
+        roundTrip(file, split == std::string::npos ? nullptr : &value, code);
+    return 0;
+}
