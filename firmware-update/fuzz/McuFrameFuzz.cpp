@@ -139,7 +139,7 @@ void checkDecodes(const std::vector<uint8_t>& bytes)
 }
 
 /// The hunt as the frame table describes it. @returns the value of the first
-/// frame that decodes, or "" for none before silence or an over-long frame.
+/// frame that the table accepts, or "" for none before silence or an over-long frame.
 std::string plainHunt(int responseId, const std::vector<uint8_t>& line)
 {
     size_t position = 0;
@@ -154,7 +154,7 @@ std::string plainHunt(int responseId, const std::vector<uint8_t>& line)
                 return "";
             frame.push_back(line[position++]);
         }
-        const std::string value = decodedValue(responseId, frame);
+        const std::string value = expectedValue(responseId, frame);
         if (!value.empty())
             return value;
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <memory>
@@ -161,6 +162,18 @@ void checkNumberReadsBack(const std::string& text)
     KW_FUZZ_CHECK(again == value);
 }
 
+/// The int rule: the leading base-10 number, saturated to the 32-bit range.
+void checkInt(const std::string& text)
+{
+    const long long number = std::clamp<long long>(strtoll(text.c_str(), nullptr, 10), INT32_MIN, INT32_MAX);
+    int value = 0;
+    KW_FUZZ_CHECK(stringToValue(text, value) == 1 && value == number);
+    unsigned int pattern = 0;
+    KW_FUZZ_CHECK(stringToValue(text, pattern) == 1 && pattern == static_cast<unsigned int>(value));
+    checkNumberReadsBack<int>(text);
+    checkNumberReadsBack<unsigned int>(text);
+}
+
 void checkUnsignedLong(const std::string& text)
 {
     unsigned long value = 1;
@@ -219,8 +232,7 @@ void checkByteArrays(const std::string& text)
 
 void checkValueConversions(const std::string& text)
 {
-    checkNumberReadsBack<int>(text);
-    checkNumberReadsBack<unsigned int>(text);
+    checkInt(text);
     checkNumberReadsBack<long>(text);
     checkUnsignedLong(text);
     checkDouble(text);
