@@ -9,6 +9,8 @@ HOST_PACKAGES=(
   libgtest-dev libgmock-dev
   libtinyxml-dev
   lrzsz socat util-linux coreutils file
+  # scripts/fuzz.sh: clang, and libFuzzer's runtime (with the sanitizers').
+  clang libclang-rt-dev
 )
 ARMEL_TOOLCHAIN=(g++-arm-linux-gnueabi qemu-user)
 
