@@ -1,12 +1,13 @@
 // Fuzz target of shellWord, the quoting of a path as one word of a command
 // line for the command service: what a POSIX shell makes of the quoted word
-// must be the path itself.
+// must be the path itself, or, for a path that begins with '-', the same
+// path after "./" (so that no command takes it as options).
 //
 // Input: the path; callers pass C strings, so it ends at its first NUL.
 //
 // Findings: the shell (/bin/sh, as the command service runs command lines)
-// printing anything but the path for `printf %s WORD`, complaining, or
-// failing: a word that splits, expands, runs something or leaves a quote open.
+// printing anything but that for `printf %s WORD`, complaining, or failing:
+// a word that splits, expands, runs something or leaves a quote open.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string word = shellWord(path);
     const ShellRun run = runShell("printf %s " + word);
     KW_FUZZ_CHECK(WIFEXITED(run.m_nStatus) && WEXITSTATUS(run.m_nStatus) == 0);
-    KW_FUZZ_CHECK(run.m_strOutput == path);
+    KW_FUZZ_CHECK_EQUAL(path[0] == '-' ? "./" + path : path, run.m_strOutput);
     return 0;
 }
