@@ -110,6 +110,15 @@ void checkUtf8(const std::string& text)
     KW_FUZZ_CHECK(back == text);
 }
 
+/// Whether every element is a Unicode character: no surrogate, nothing above U+10FFFF.
+bool isUnicodeText(const std::wstring& text)
+{
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) {
+        const auto point = static_cast<uint32_t>(c);
+        return point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+    });
+}
+
 void checkConversion(const Input& input)
 {
     const Charset& from = *input.m_pFrom;
@@ -120,8 +129,9 @@ void checkConversion(const Input& input)
     const int converted = convertString(from.m_name, input.m_strText, to.m_name, out);
     if (converted < 0)
         KW_FUZZ_CHECK(out.empty());
-    // A text that decodes has room in any charset that holds every character.
-    if (decoded >= 0 && to.m_bHoldsEveryCharacter)
+    // A text that decodes to characters has room in any charset that holds
+    // every character. (Some decoders, UTF-7's, let lone surrogates through.)
+    if (decoded >= 0 && isUnicodeText(wide) && to.m_bHoldsEveryCharacter)
         KW_FUZZ_CHECK(converted >= 0);
     if (converted >= 0 && from.m_bCanonical && to.m_bHoldsEveryCharacter) {
         std::string back;

@@ -26,8 +26,8 @@ namespace
 // Every program opens with code 1 (UTF-8); other codes hold legacy bytes.
 constexpr uint32_t CODES[] = {1, 0};
 
-/// Reads every node, item and property that the lookups reach, as the
-/// programs do, two levels down.
+/// Looks the document through as the programs do: the root's nodes, each
+/// found again by name, their child nodes, and their items' properties.
 void lookThrough(const XmlConfigureTool& tool)
 {
     XmlConfigureNodeList nodes;
