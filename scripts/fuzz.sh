@@ -49,6 +49,12 @@ finding_kind() {
 
 count_files() { find "$1" -maxdepth 1 -type f | wc -l; }
 
+# The targets' scratch files (ScopedTempDir) in memory where there is a
+# tmpfs: the configuration writers sync every file they write.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
+
 runs=$tree/fuzz-runs/$(date +%Y%m%d-%H%M%S)
 status=0
 summary=()

@@ -35,7 +35,8 @@
 
 namespace
 {
-constexpr size_t LINE_LIMIT = 512;
+// Room for several frames of 32 bytes and the noise between them.
+constexpr size_t LINE_LIMIT = 160;
 constexpr int RESPONSE_IDS[] = {21000, 21001, 21002, 21003, 21004, 21005, 21006, 21007, 21009, 30001};
 constexpr size_t RESPONSE_COUNT = sizeof RESPONSE_IDS / sizeof RESPONSE_IDS[0];
 constexpr uint8_t START = MCUCommand::FRAME_START;

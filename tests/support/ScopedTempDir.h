@@ -7,15 +7,17 @@
 
 #include <string>
 
-// A fresh folder under /tmp for one test, removed with all it holds when the
-// object goes. Tests never touch the host's real /mnt, /hd1 or /var.
+// A fresh folder under $TMPDIR (/tmp when unset) for one test, removed with
+// all it holds when the object goes. Tests never touch the host's real /mnt,
+// /hd1 or /var.
 class ScopedTempDir
 {
 public:
     ScopedTempDir()
     {
-        char pattern[] = "/tmp/kwtest.XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kwtest.XXXXXX";
+        if (mkdtemp(&pattern[0]) != nullptr)
             m_strPath = pattern;
     }
     ~ScopedTempDir()
