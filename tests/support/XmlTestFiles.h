@@ -9,7 +9,8 @@
 #include <set>
 #include <string>
 
-// Whole-file bytes and directory listings for the XML layer's tests.
+// Whole-file bytes and directory listings: for the XML layer's tests, and
+// for the fuzz targets, which write their inputs as files.
 
 inline std::string readBytes(const std::string& path)
 {
