@@ -11,14 +11,16 @@
 // get buffers of exactly the room they are told of); pieces that differ from
 // a plain left-to-right split; a conversion into a charset that holds every
 // character failing for lack of room, or a text decoded and encoded again
-// coming back different; a value whose text does not read back as itself.
+// coming back different; an int that is not the text's leading number
+// saturated to 32 bits; a value whose text does not read back as itself.
+
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <memory>
 #include <string>
 #include <vector>
