@@ -1,22 +1,36 @@
 #include "SignalSafeText.h"
 
-SignalSafeText& SignalSafeText::add(const char* text)
+template <size_t Capacity>
+BasicSignalSafeText<Capacity>& BasicSignalSafeText<Capacity>::add(const char* text)
+{
+    return addPrefix(text, static_cast<size_t>(-1));
+}
+
+template <size_t Capacity>
+BasicSignalSafeText<Capacity>& BasicSignalSafeText<Capacity>::addPrefix(const char* text, size_t length)
 {
     if (text == nullptr)
         return *this;
-    while (*text != '\0' && m_nLength < CAPACITY)
-        m_szText[m_nLength++] = *text++;
+    for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
+        if (m_nLength == Capacity) {
+            m_bCut = true;
+            break;
+        }
+        m_szText[m_nLength++] = text[i];
+    }
     m_szText[m_nLength] = '\0';
     return *this;
 }
 
-SignalSafeText& SignalSafeText::addChar(char c)
+template <size_t Capacity>
+BasicSignalSafeText<Capacity>& BasicSignalSafeText<Capacity>::addChar(char c)
 {
     const char text[2] = {c, '\0'};
     return add(text);
 }
 
-SignalSafeText& SignalSafeText::addDecimal(long value)
+template <size_t Capacity>
+BasicSignalSafeText<Capacity>& BasicSignalSafeText<Capacity>::addDecimal(long value)
 {
     if (value < 0) {
         addChar('-');
@@ -26,12 +40,14 @@ SignalSafeText& SignalSafeText::addDecimal(long value)
     return addDigits(static_cast<unsigned long>(value), 10, 1);
 }
 
-SignalSafeText& SignalSafeText::addPadded(unsigned long value, int width)
+template <size_t Capacity>
+BasicSignalSafeText<Capacity>& BasicSignalSafeText<Capacity>::addPadded(unsigned long value, int width)
 {
     return addDigits(value, 10, width);
 }
 
-SignalSafeText& SignalSafeText::addHex(unsigned long value)
+template <size_t Capacity>
+BasicSignalSafeText<Capacity>& BasicSignalSafeText<Capacity>::addHex(unsigned long value)
 {
     if (value == 0)
         return addChar('0');
@@ -39,7 +55,8 @@ SignalSafeText& SignalSafeText::addHex(unsigned long value)
     return addDigits(value, 16, 1);
 }
 
-SignalSafeText& SignalSafeText::addDigits(unsigned long value, unsigned base, int width)
+template <size_t Capacity>
+BasicSignalSafeText<Capacity>& BasicSignalSafeText<Capacity>::addDigits(unsigned long value, unsigned base, int width)
 {
     static const char DIGITS[] = "0123456789ABCDEF";
     // Enough for a 64-bit value in base 10 or 16, and for any width asked here.
@@ -56,10 +73,14 @@ SignalSafeText& SignalSafeText::addDigits(unsigned long value, unsigned base, in
     return *this;
 }
 
-void SignalSafeText::truncate(size_t length)
+template <size_t Capacity>
+void BasicSignalSafeText<Capacity>::truncate(size_t length)
 {
     if (length < m_nLength) {
         m_nLength = length;
         m_szText[m_nLength] = '\0';
     }
 }
+
+template class BasicSignalSafeText<1023>;
+template class BasicSignalSafeText<PATH_MAX - 1>;
