@@ -11,10 +11,10 @@
 // to a numbered backup (name.1 ... name.N, cycling) once it has reached its
 // maximum size, checked before each line. Every line opens the file for
 // appending, writes, flushes and closes it, so several processes can append
-// to one log; nothing locks between processes. A rotation takes the file
-// aside as name.rotating.<thread id> for a moment and moves it on only when
-// it is still the file found full, so two processes rotating at once never
-// throw away a whole log.
+// to one log; nothing locks between processes. The rotation is
+// SignalSafeLog::moveToBackup, the one the signal handler's logs use too: it
+// moves a file on only when it is still the file found full, so two
+// processes rotating at once never throw away a whole log.
 //
 // Not guarded: the owning log serialises configure and append with its lock.
 // Nothing throws; a line that cannot be written is dropped without a word.
@@ -44,7 +44,8 @@ public:
     /// flushes and closes it again.
     void append(const std::string& line);
     /// With the file open: moves it to the backup name when it has reached
-    /// the maximum, and reopens it empty.
+    /// the maximum, and reopens it empty. The backup index moves on only when
+    /// the file did become the backup.
     /// @returns 1 when the line may be written; 0 when the reopen failed, or
     /// the size is unknown and lines are dropped then.
     int rotateIfFull();
@@ -57,11 +58,6 @@ public:
 
 private:
     int reopen();
-    /// Moves the open file, found full, to the backup name unless another
-    /// process has rotated it already. @returns whether it moved.
-    bool moveToBackup();
-    /// Returns a file taken aside to the log's name, or else appends its lines there.
-    void putBack(const std::string& taken);
 
     File m_file;
     std::string m_strFileName;
