@@ -16,10 +16,28 @@
 // named by KW_PLATFORM_LOG (when set), written with one write(2) so that
 // threads and processes do not mix their lines:
 //   "<sec>.<usec> <device> ioctl 0x<request, 8 hex digits> ok|fail\n"
-// with the monotonic clock's time. The layer keeps no state: safe from any
+// with the monotonic clock's time.
+//
+// File calls, for tests of what a failing step leaves behind: an entry
+// "<call>:<path>" in KW_PLATFORM_FAIL makes that call fail with EIO, doing
+// nothing, for a file whose path begins with <path> (a folder with its
+// trailing slash takes all its files). The calls are write, fwrite, fflush,
+// fsync, fchmod, fchown (the file open on the descriptor or stream, by its
+// absolute path), rename and link (either path, as the caller gives it).
+// Only calls made through these names are seen: libc's stdio writes a
+// stream's buffer with internal calls, so a stream's writes fail with fwrite
+// (nothing is taken) or fflush (the buffer stays, the stream's error flag is
+// not set). Entries "<call>:<path>" in KW_PLATFORM_HOLD, with a descriptor in
+// KW_PLATFORM_HOLD_FD (a socket or pipe end), hold such a call instead: one
+// byte goes out on the descriptor, and the call goes on once one byte comes
+// back (or the descriptor ends), so a test can do its part exactly then.
+//
+// The layer keeps no state and makes async-signal-safe calls only in the
+// file calls (a signal handler's write passes through here): safe from any
 // thread.
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -31,6 +49,8 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace
 {
@@ -138,6 +158,134 @@ int answerLineStatus(int fd, unsigned long request, void* argument)
     *static_cast<unsigned int*>(argument) = kTransmitterEmpty;
     return 0;
 }
+
+// The next definition of a libc function after this layer's, looked up once.
+template <typename Function>
+Function nextFunction(std::atomic<void*>& slot, const char* name)
+{
+    void* next = slot.load(std::memory_order_acquire);
+    if (next == nullptr) {
+        next = dlsym(RTLD_NEXT, name);
+        slot.store(next, std::memory_order_release);
+    }
+    return reinterpret_cast<Function>(next);
+}
+
+#define KW_NEXT(name) nextFunction<decltype(&::name)>(s_next_##name, #name)
+std::atomic<void*> s_next_write{nullptr};
+std::atomic<void*> s_next_fwrite{nullptr};
+std::atomic<void*> s_next_fflush{nullptr};
+std::atomic<void*> s_next_fsync{nullptr};
+std::atomic<void*> s_next_fchmod{nullptr};
+std::atomic<void*> s_next_fchown{nullptr};
+std::atomic<void*> s_next_rename{nullptr};
+std::atomic<void*> s_next_link{nullptr};
+
+// Looked up before main, so that a signal handler's first write finds them.
+__attribute__((constructor)) void lookUpFileCalls()
+{
+    (void)KW_NEXT(write);
+    (void)KW_NEXT(fwrite);
+    (void)KW_NEXT(fflush);
+    (void)KW_NEXT(fsync);
+    (void)KW_NEXT(fchmod);
+    (void)KW_NEXT(fchown);
+    (void)KW_NEXT(rename);
+    (void)KW_NEXT(link);
+}
+
+/// Whether a list of "<call>:<path>" entries, separated by commas, names the
+/// call for a path that begins with the entry's path.
+bool listNames(const char* list, const char* call, const char* path)
+{
+    if (list == nullptr || path == nullptr)
+        return false;
+    const size_t callLength = strlen(call);
+    for (const char* entry = list; *entry != '\0';) {
+        const char* end = strchr(entry, ',');
+        const size_t entryLength = end != nullptr ? static_cast<size_t>(end - entry) : strlen(entry);
+        if (entryLength > callLength + 1 && strncmp(entry, call, callLength) == 0 && entry[callLength] == ':' &&
+            strncmp(path, entry + callLength + 1, entryLength - callLength - 1) == 0)
+            return true;
+        if (end == nullptr)
+            break;
+        entry = end + 1;
+    }
+    return false;
+}
+
+/// Whether the list has an entry for the call at all (so that the path need be looked up).
+bool listHasCall(const char* list, const char* call)
+{
+    const size_t callLength = strlen(call);
+    for (const char* at = list; at != nullptr && (at = strstr(at, call)) != nullptr; at += callLength) {
+        if ((at == list || at[-1] == ',') && at[callLength] == ':')
+            return true;
+    }
+    return false;
+}
+
+/// The absolute path of the file open on the descriptor; false when unknown.
+bool pathOf(int fd, char (&path)[PATH_MAX])
+{
+    char link[32] = "/proc/self/fd/";
+    char digits[16];
+    int count = 0;
+    unsigned value = static_cast<unsigned>(fd);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    size_t length = strlen(link);
+    while (count > 0)
+        link[length++] = digits[--count];
+    link[length] = '\0';
+    const ssize_t size = readlink(link, path, sizeof path - 1);
+    if (size < 0)
+        return false;
+    path[size] = '\0';
+    return true;
+}
+
+/// One byte out on KW_PLATFORM_HOLD_FD, then waits for one back.
+void hold()
+{
+    const char* text = getenv("KW_PLATFORM_HOLD_FD");
+    int fd = 0;
+    for (; text != nullptr && *text >= '0' && *text <= '9'; ++text)
+        fd = fd * 10 + (*text - '0');
+    char byte = 'h';
+    if (KW_NEXT(write)(fd, &byte, 1) == 1) {
+        while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+/// Before a file call on up to two paths: holds it when told to. @returns
+/// true, with errno EIO, when it must fail; errno is kept otherwise.
+bool interceptPaths(const char* call, const char* path, const char* otherPath)
+{
+    const int savedErrno = errno;
+    const char* holding = getenv("KW_PLATFORM_HOLD");
+    if (listNames(holding, call, path) || listNames(holding, call, otherPath))
+        hold();
+    const char* failing = getenv("KW_PLATFORM_FAIL");
+    const bool fails = listNames(failing, call, path) || listNames(failing, call, otherPath);
+    errno = fails ? EIO : savedErrno;
+    return fails;
+}
+
+/// The same for a call on the file open on a descriptor.
+bool interceptDescriptor(const char* call, int fd)
+{
+    if (!listHasCall(getenv("KW_PLATFORM_FAIL"), call) && !listHasCall(getenv("KW_PLATFORM_HOLD"), call))
+        return false;
+    const int savedErrno = errno;
+    char path[PATH_MAX];
+    const bool known = pathOf(fd, path);
+    errno = savedErrno;
+    return known && interceptPaths(call, path, nullptr);
+}
 } // namespace
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
@@ -161,4 +309,60 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
             return answerDriver(device, code);
     }
     return realIoctl(fd, request, argument);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count)
+{
+    if (interceptDescriptor("write", fd))
+        return -1;
+    return KW_NEXT(write)(fd, buffer, count);
+}
+
+extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
+{
+    if (interceptDescriptor("fwrite", fileno(stream)))
+        return 0;
+    return KW_NEXT(fwrite)(buffer, size, count, stream);
+}
+
+extern "C" int fflush(FILE* stream)
+{
+    if (stream != nullptr && interceptDescriptor("fflush", fileno(stream)))
+        return EOF;
+    return KW_NEXT(fflush)(stream);
+}
+
+extern "C" int fsync(int fd)
+{
+    if (interceptDescriptor("fsync", fd))
+        return -1;
+    return KW_NEXT(fsync)(fd);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (interceptDescriptor("fchmod", fd))
+        return -1;
+    return KW_NEXT(fchmod)(fd, mode);
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
+{
+    if (interceptDescriptor("fchown", fd))
+        return -1;
+    return KW_NEXT(fchown)(fd, owner, group);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    if (interceptPaths("rename", from, to))
+        return -1;
+    return KW_NEXT(rename)(from, to);
+}
+
+extern "C" int link(const char* from, const char* to) noexcept
+{
+    if (interceptPaths("link", from, to))
+        return -1;
+    return KW_NEXT(link)(from, to);
 }
