@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "KwMutexGuard.h"
@@ -14,6 +14,7 @@
 #include "SignalSafeLog.h"
 #include "SignalSafeText.h"
 #include "SystemControl.h"
+#include "ThreadNameTable.h"
 #include "TimeValue.h"
 #include "stack_trace.h"
 #include "time_util.h"
@@ -26,22 +27,31 @@ constexpr uint32_t IGNORED_SIGNALS = 0x2008a004;
 constexpr int IGNORED_SIGNALS_BELOW = 30;
 // The trace line holds at most this many characters.
 constexpr size_t TRACE_TEXT_LIMIT = 255;
-constexpr size_t NAME_CAPACITY = 128;
 constexpr size_t MAX_DUMPED_THREADS = 10;
 // The signals installSignalHandlers takes over, in its order.
 constexpr int HANDLED_SIGNALS[] = {SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGPIPE, SIGABRT, SIGKILL, SIGHUP, SIGSTOP, SIGINT};
 
-// What the fatal-signal handler knows of the thread it runs in. Only the
-// thread itself writes it, with the id cleared meanwhile, so a handler that
-// interrupts the write finds the thread unknown rather than half-named.
+// What the fatal-signal handler knows of the stack of the thread it runs in.
+// Only the thread itself writes it, with the id cleared meanwhile, so a
+// handler that interrupts the write finds no bounds rather than half of them.
 // Constant-initialised, so reading it in a handler allocates nothing.
-struct SignalIdentity
+struct OwnStack
 {
     volatile sig_atomic_t m_nTid;
-    char m_szName[NAME_CAPACITY];
     StackBounds m_bounds;
 };
-thread_local SignalIdentity t_identity{};
+thread_local OwnStack t_ownStack{};
+
+// The registry's names as the handler reads them, kept in step by every
+// change of the registry. Constant-initialised and never destroyed, so a
+// handler finds it before the registry exists and while the program exits.
+union SignalNames
+{
+    constexpr SignalNames() : m_table() {}
+    ~SignalNames() {}
+    ThreadNameTable m_table;
+};
+SignalNames g_signalNames;
 
 // Set once by installSignalHandlers; read by the handler.
 std::atomic<int> g_nNoReboot{0};
@@ -62,42 +72,24 @@ StackBounds currentStackBounds()
     return bounds;
 }
 
-void setOwnName(const std::string& name)
+// The calling thread tells its own signal handler where its stack lies.
+void recordOwnStack(int tid)
 {
-    const size_t length = name.size() < NAME_CAPACITY - 1 ? name.size() : NAME_CAPACITY - 1;
-    memcpy(t_identity.m_szName, name.data(), length);
-    t_identity.m_szName[length] = '\0';
-}
-
-// The calling thread tells its own signal handler who it is.
-void identifySelf(int tid, const std::string& name)
-{
-    t_identity.m_nTid = 0;
+    t_ownStack.m_nTid = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    setOwnName(name);
-    t_identity.m_bounds = currentStackBounds();
+    t_ownStack.m_bounds = currentStackBounds();
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    t_identity.m_nTid = tid;
-}
-
-void renameSelf(const std::string& name)
-{
-    const sig_atomic_t tid = t_identity.m_nTid;
-    t_identity.m_nTid = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    setOwnName(name);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    t_identity.m_nTid = tid;
+    t_ownStack.m_nTid = tid;
 }
 
 // Whether the slot describes the calling thread (a forked child inherits its
 // parent's slot, with the parent's id).
-bool knowsSelf()
+bool knowsOwnStack()
 {
-    return t_identity.m_nTid != 0 && t_identity.m_nTid == getThreadId();
+    return t_ownStack.m_nTid != 0 && t_ownStack.m_nTid == getThreadId();
 }
 
-void logSignalLine(const char* text)
+void logSignalLine(std::initializer_list<const char*> text)
 {
     SignalSafeLog::writeOnce(ThreadInfoManager::SIGNAL_LOG, "SignalError", text,
                              ThreadInfoManager::SIGNAL_LOG_MAX_BYTES);
@@ -134,20 +126,21 @@ void handleSignal(int signal, const void* context)
         return;
     if (signal == SIGHUP && getSystemRunningFlag())
         return;
-    const bool known = knowsSelf();
-    SignalSafeText head;
-    head.add("thread(").add(known ? t_identity.m_szName : ThreadInfoManager::UNKNOWN_THREAD);
-    head.add(") received a signal info(").add(ThreadInfoManager::getSignalName(signal)).add(")");
-    logSignalLine(head.c_str());
+    {
+        const ThreadNameTable::Reader names(g_signalNames.m_table);
+        const char* name = names.find(getThreadId());
+        logSignalLine({"thread(", name != nullptr ? name : ThreadInfoManager::UNKNOWN_THREAD,
+                       ") received a signal info(", ThreadInfoManager::getSignalName(signal), ")"});
+    }
 
     const FaultContext fault = readFaultContext(context);
     unsigned long words[TRACE_WORDS] = {};
     // Without the thread's stack bounds no frame can be read safely.
-    if (known)
-        walkFrames(fault.m_nFramePointer, nativeFrameLayout(), t_identity.m_bounds, MemoryWordReader(), words);
+    if (knowsOwnStack())
+        walkFrames(fault.m_nFramePointer, nativeFrameLayout(), t_ownStack.m_bounds, MemoryWordReader(), words);
     SignalSafeText trace;
     addTrace(trace, fault, words);
-    logSignalLine(trace.c_str());
+    logSignalLine({trace.c_str()});
 
     if (signal == SIGHUP)
         return;
@@ -172,22 +165,23 @@ ThreadInfoManager* ThreadInfoManager::create()
 
 void ThreadInfoManager::registerThread(int tid, const std::string& name, pthread_t handle)
 {
-    bool added = false;
     {
         KwMutexGuard guard(m_mutex, "ThreadInfoManager", 59);
-        added = m_mapNames.emplace(tid, name).second;
+        if (m_mapNames.emplace(tid, name).second)
+            g_signalNames.m_table.publish(m_mapNames);
         m_mapHandles.emplace(tid, handle);
     }
-    if (added && tid == getThreadId())
-        identifySelf(tid, name);
+    if (tid == getThreadId())
+        recordOwnStack(tid);
 }
 
 void ThreadInfoManager::unregisterThread(int tid)
 {
     if (tid == getThreadId())
-        t_identity.m_nTid = 0;
+        t_ownStack.m_nTid = 0;
     KwMutexGuard guard(m_mutex, "ThreadInfoManager", 66);
-    m_mapNames.erase(tid);
+    if (m_mapNames.erase(tid) != 0)
+        g_signalNames.m_table.publish(m_mapNames);
     m_mapHandles.erase(tid);
 }
 
@@ -205,13 +199,10 @@ bool ThreadInfoManager::getThreadName(int tid, std::string& out)
 
 void ThreadInfoManager::setThreadName(int tid, const std::string& name)
 {
-    {
-        KwMutexGuard guard(m_mutex, "ThreadInfoManager", 389);
-        m_mapNames.erase(tid);
-        m_mapNames.emplace(tid, name);
-    }
-    if (tid == getThreadId() && knowsSelf())
-        renameSelf(name);
+    KwMutexGuard guard(m_mutex, "ThreadInfoManager", 389);
+    m_mapNames.erase(tid);
+    m_mapNames.emplace(tid, name);
+    g_signalNames.m_table.publish(m_mapNames);
 }
 
 void ThreadInfoManager::dumpTimeoutThreads()
@@ -298,7 +289,7 @@ const char* ThreadInfoManager::getSignalName(int signal)
 void ThreadInfoManager::writeSignalLog(const std::string& text)
 {
     SignalSafeLog::prepareClock();
-    logSignalLine(text.c_str());
+    logSignalLine({text.c_str()});
 }
 
 int ThreadInfoManager::installSignalHandlers(const std::string& mainThreadName, int noReboot)

@@ -15,11 +15,14 @@
 // thread's name, the signal and a short stack trace and then stops the system,
 // and a diagnostic that sends SIGHUP to every registered thread.
 //
-// One KwMutex guards both maps. The signal handler never takes it: a thread
-// that registers itself also leaves its name and stack bounds in its own
-// thread-local slot, which is all the handler reads; the handler's calls are
-// async-signal-safe throughout, so a signal that interrupts a thread holding
-// the registry, the allocator or stdio cannot hang it.
+// One KwMutex guards both maps. The signal handler never takes it: every
+// change of the names also replaces a copy of them (ThreadNameTable) that the
+// handler reads without a lock, so it names any registered thread by its
+// current name, whoever registered or renamed it; a thread that registers
+// itself also leaves its stack bounds in its own thread-local slot, without
+// which its stack is not walked. The handler's calls are async-signal-safe
+// throughout, so a signal that interrupts a thread holding the registry, the
+// allocator or stdio cannot hang it.
 class ThreadInfoManager : public Singlton<ThreadInfoManager>
 {
 public:
@@ -33,14 +36,13 @@ public:
     ~ThreadInfoManager() override = default;
 
     /// Enters the thread; an id already present keeps its old entries.
-    /// Registering the calling thread also gives the signal handler its name and stack.
+    /// Registering the calling thread also gives the signal handler its stack.
     void registerThread(int tid, const std::string& name, pthread_t handle);
     /// Erases the thread from both maps.
     void unregisterThread(int tid);
     /// @returns true and the name; false and "UnknownThread" when not registered.
     bool getThreadName(int tid, std::string& out);
-    /// Replaces the name (the handle stays). The signal handler of a thread
-    /// learns the new name only when the thread renames itself.
+    /// Replaces the name (the handle stays), for the signal handler too.
     void setThreadName(int tid, const std::string& name);
     /// Sends SIGHUP to up to ten registered threads that have a handle, so
     /// that each logs its stack (once the system running flag is false and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -122,6 +123,33 @@ TEST_F(SignalHandlerTest, UnregisteredThreadIsUnknownAndItsStackNotWalked)
     EXPECT_EQ(0, result.status) << result.err;
     expectSignalLines("thread(UnknownThread) received a signal info(IOT Trap (4.2 BSD))");
     EXPECT_EQ(", Stack:0 0 0 0 0 0 0 0 0 0", m_strTrace.substr(m_strTrace.find(", Stack:")));
+}
+
+TEST_F(SignalHandlerTest, ThreadIsNamedAsTheRegistryNamesItNow)
+{
+    // Renamed, or named by another thread, and longer than any fixed copy of
+    // a name would hold.
+    const std::string longName = "renamed-" + std::string(300, 'x');
+    const struct
+    {
+        const char* scenario;
+        std::string name;
+    } cases[] = {
+        {"renamed", longName},
+        {"registered-by-main", "worker"},
+        {"registered-by-main", longName},
+        {"renamed-by-main", longName},
+    };
+    for (const auto& c : cases) {
+        std::remove(m_sandbox.hostPath(SIGNAL_LOG).c_str());
+        const SandboxResult result = probe({c.scenario, c.name});
+        EXPECT_EQ(0, result.status) << c.scenario << ": " << result.err;
+        const std::string who = "thread(" + c.name + ") received a signal info(IOT Trap (4.2 BSD))";
+        SCOPED_TRACE(c.scenario);
+        expectSignalLines(who);
+        EXPECT_EQ(0u, result.out.find(who + "\n")) << result.out;
+        EXPECT_NE(std::string::npos, result.out.find("returned\n")) << result.out;
+    }
 }
 
 TEST_F(SignalHandlerTest, HandlerDoesNotWaitForStdio)

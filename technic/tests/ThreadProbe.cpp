@@ -3,11 +3,13 @@
 // system's fixed log paths and command service.
 // Usage: ThreadProbe abort|fault <noReboot>
 //        ThreadProbe hangup|ignored|stranger|stdio-held|dump
+//        ThreadProbe renamed|registered-by-main|renamed-by-main <name>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +116,40 @@ int stdioHeld()
     return 0;
 }
 
+// The main thread renames itself, then meets a signal.
+int renamed(const std::string& name)
+{
+    ThreadInfoManager::installSignalHandlers("main", 1);
+    ThreadInfoManager::getInstance()->setThreadName(getThreadId(), name);
+    raise(SIGABRT);
+    say("returned\n");
+    return 0;
+}
+
+// The main thread names another thread in the registry (registering it, or
+// registering and then renaming it); that thread then meets a signal.
+int namedByMain(const std::string& name, bool rename)
+{
+    ThreadInfoManager::installSignalHandlers("main", 1);
+    std::promise<int> tid;
+    std::promise<void> named;
+    std::thread other([&] {
+        tid.set_value(getThreadId());
+        named.get_future().wait();
+        raise(SIGABRT);
+    });
+    const int otherTid = tid.get_future().get();
+    ThreadInfoManager& registry = *ThreadInfoManager::getInstance();
+    registry.registerThread(otherTid, rename ? "worker" : name, other.native_handle());
+    if (rename)
+        registry.setThreadName(otherTid, name);
+    named.set_value();
+    other.join();
+    registry.unregisterThread(otherTid);
+    say("returned\n");
+    return 0;
+}
+
 int dump()
 {
     ThreadInfoManager::installSignalHandlers("main", 1);
@@ -148,5 +184,10 @@ int main(int argc, char** argv)
         return stdioHeld();
     if (scenario == "dump")
         return dump();
+    const std::string name = argc > 2 ? argv[2] : "";
+    if (scenario == "renamed")
+        return renamed(name);
+    if (scenario == "registered-by-main" || scenario == "renamed-by-main")
+        return namedByMain(name, scenario == "renamed-by-main");
     return 2;
 }
