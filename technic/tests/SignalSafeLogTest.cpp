@@ -41,6 +41,20 @@ TEST(SignalSafeText, LongTextIsCutAtTheCapacity)
     EXPECT_EQ(3u, text.size());
 }
 
+TEST(SignalSafeText, APathThatDoesNotFitIsMarkedCut)
+{
+    SignalSafePath path;
+    const std::string folder(PATH_MAX - 10, 'd');
+    path.add(folder.c_str()).add("/").addPrefix("Reboot.log", 6);
+    EXPECT_FALSE(path.isCut());
+    EXPECT_EQ(folder + "/Reboot", path.c_str());
+    path.truncate(3);
+    EXPECT_FALSE(path.isCut());
+    path.add(folder.c_str()).add("/Reboot.log.1");
+    EXPECT_TRUE(path.isCut());
+    EXPECT_EQ(SignalSafePath::CAPACITY, path.size());
+}
+
 TEST(SignalSafeLog, TimeStampMatchesTheCalendar)
 {
     const int64_t times[] = {0, 951782400 /* 2000-02-29 */, 2147483647, 4107542400 /* 2100-03-01 */,
@@ -70,6 +84,24 @@ TEST(SignalSafeLog, LineHasTheLogFormatInLocalTime)
     const std::vector<std::string> lines = splitLines(readFile(path));
     ASSERT_EQ(1u, lines.size());
     EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(main) received a signal info(x)", earliest, time(nullptr)));
+}
+
+TEST(SignalSafeLog, TextsOfAnyLengthAreWrittenWhole)
+{
+    ScopedTempDir dir;
+    const std::string path = dir.file("SignalError.log");
+    const time_t earliest = time(nullptr);
+    const std::string name(5000, 'n');
+    SignalSafeLog::writeOnce(path.c_str(), "SignalError", {"thread(", name.c_str(), ")"}, 102400);
+    SignalSafeLog::writeOnce(path.c_str(), "SignalError", name.c_str(), 102400);
+    const std::vector<std::string> lines = splitLines(readFile(path));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(" + name + ")", earliest, time(nullptr)));
+    EXPECT_TRUE(isLogLine(lines[1], "SignalError", name, earliest, time(nullptr)));
+
+    testing::internal::CaptureStdout();
+    SignalSafeLog::print({"thread(", name.c_str(), ")"});
+    EXPECT_EQ("thread(" + name + ")\n", testing::internal::GetCapturedStdout());
 }
 
 TEST(SignalSafeLog, FullFileMovesToItsFirstBackup)

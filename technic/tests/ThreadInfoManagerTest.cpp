@@ -92,18 +92,22 @@ TEST(ThreadInfoManager, TimeoutDumpPassesOverThreadsWithoutHandle)
 
 TEST(ThreadInfoManager, SignalLogLineIsAlsoPrinted)
 {
-    const char* const path = "/mnt/mtd/log/SignalError.log";
-    const time_t earliest = time(nullptr);
-    const PrivateMntResult result = runWithPrivateMnt(
-        [] {
-            ThreadInfoManager::writeSignalLog("PC:0X8400, ErrAddr:0, Stack:0 0 0 0 0 0 0 0 0 0");
-            return 0;
-        },
-        {path});
-    ASSERT_EQ(0, result.status);
-    EXPECT_EQ("PC:0X8400, ErrAddr:0, Stack:0 0 0 0 0 0 0 0 0 0\n", result.out);
-    const std::vector<std::string> lines = splitLines(result.file(path));
-    ASSERT_EQ(1u, lines.size());
-    EXPECT_TRUE(isLogLine(lines[0], "SignalError", "PC:0X8400, ErrAddr:0, Stack:0 0 0 0 0 0 0 0 0 0", earliest,
-                          time(nullptr)));
+    // A text of any length is written whole, in the log and on standard output.
+    const std::string texts[] = {"PC:0X8400, ErrAddr:0, Stack:0 0 0 0 0 0 0 0 0 0",
+                                 "thread(" + std::string(3000, 'n') + ") received a signal info(IOT Trap (4.2 BSD))"};
+    for (const std::string& text : texts) {
+        const char* const path = "/mnt/mtd/log/SignalError.log";
+        const time_t earliest = time(nullptr);
+        const PrivateMntResult result = runWithPrivateMnt(
+            [&text] {
+                ThreadInfoManager::writeSignalLog(text);
+                return 0;
+            },
+            {path});
+        ASSERT_EQ(0, result.status);
+        EXPECT_EQ(text + "\n", result.out);
+        const std::vector<std::string> lines = splitLines(result.file(path));
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_TRUE(isLogLine(lines[0], "SignalError", text, earliest, time(nullptr)));
+    }
 }
