@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -10,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "PlatformFault.h"
 #include "PlatformLog.h"
 #include "Sandbox.h"
 
@@ -96,6 +100,112 @@ TEST(KwPlatformTest, DriverRequestsAreRecordedAndAnswered)
             EXPECT_LE(before - 0.001, records[0].time);
             EXPECT_GE(after + 0.001, records[0].time);
         }
+    }
+}
+
+// One file call as a test makes it: @returns whether it failed with EIO.
+bool failsWithEio(const std::string& call, const std::string& path)
+{
+    errno = 0;
+    bool failed = false;
+    if (call == "rename" || call == "link") {
+        const std::string other = path + ".other";
+        failed = (call == "rename" ? rename(path.c_str(), other.c_str()) : link(path.c_str(), other.c_str())) != 0;
+        const int error = errno;
+        if (!failed && call == "rename")
+            rename(other.c_str(), path.c_str());
+        unlink(other.c_str());
+        return failed && error == EIO;
+    }
+    FILE* stream = fopen(path.c_str(), "ab");
+    if (stream == nullptr)
+        return false;
+    const int fd = fileno(stream);
+    if (call == "write")
+        failed = write(fd, "x", 1) != 1;
+    else if (call == "fwrite")
+        failed = fwrite("x", 1, 1, stream) != 1;
+    else if (call == "fflush")
+        failed = fputc('x', stream) == EOF || fflush(stream) != 0;
+    else if (call == "fsync")
+        failed = fsync(fd) != 0;
+    else if (call == "fchmod")
+        failed = fchmod(fd, 0600) != 0;
+    else if (call == "fchown")
+        failed = fchown(fd, getuid(), getgid()) != 0;
+    const int error = errno;
+    fclose(stream);
+    return failed && error == EIO;
+}
+
+TEST(KwPlatformTest, FileCallsFailForThePathsNamed)
+{
+    Sandbox sandbox; // only for its temporary folder
+    sandbox.makeFolder("/data");
+    const std::string folder = sandbox.hostPath("/data");
+    const std::string named = folder + "/named.log";
+    const std::string other = folder + "/other.log";
+    for (const std::string& path : {named, other}) {
+        FILE* file = fopen(path.c_str(), "w");
+        ASSERT_NE(nullptr, file);
+        fclose(file);
+    }
+    for (const char* call : {"write", "fwrite", "fflush", "fsync", "fchmod", "fchown", "rename", "link"}) {
+        {
+            ScopedPlatformFault fault("/dev/gpio_wtd," + std::string(call) + ":" + folder + "/named");
+            EXPECT_TRUE(failsWithEio(call, named)) << call;
+            EXPECT_FALSE(failsWithEio(call, other)) << call;
+        }
+        EXPECT_FALSE(failsWithEio(call, named)) << call << " after the fault";
+    }
+    // "write:" does not take fwrite, nor "fwrite:" write.
+    ScopedPlatformFault fault("fwrite:" + folder + "/,fsync:" + folder);
+    EXPECT_FALSE(failsWithEio("write", named));
+    EXPECT_TRUE(failsWithEio("fsync", named));
+}
+
+TEST(KwPlatformTest, HeldCallWaitsForTheTest)
+{
+    Sandbox sandbox;
+    sandbox.makeFolder("/data");
+    const std::string from = sandbox.hostPath("/data/a");
+    const std::string to = sandbox.hostPath("/data/b");
+    sandbox.writeFile("/data/a", "a");
+    PlatformHold hold("rename:" + from);
+    const pid_t child = fork();
+    if (child == 0) {
+        hold.holdHere();
+        _exit(rename(from.c_str(), to.c_str()) == 0 ? 0 : 1);
+    }
+    ASSERT_TRUE(hold.waitForHeldCall(5000));
+    struct stat status{};
+    EXPECT_EQ(0, stat(from.c_str(), &status)) << "renamed before it was let go";
+    hold.release();
+    int exitStatus = -1;
+    ASSERT_EQ(child, waitpid(child, &exitStatus, 0));
+    EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+    EXPECT_EQ(0, stat(to.c_str(), &status));
+}
+
+TEST(KwPlatformTest, PreloadedLayerFailsFileCallsToo)
+{
+    const struct
+    {
+        const char* failing;
+        const char* out;
+        bool renamed;
+    } cases[] = {
+        {"rename:/data/", "result=-1 errno=5\n", false},
+        {"rename:/elsewhere/", "result=0 errno=0\n", true},
+    };
+    for (const auto& c : cases) {
+        Sandbox sandbox;
+        sandbox.writeFile("/data/a", "a");
+        sandbox.setEnv("KW_PLATFORM_FAIL", c.failing);
+        const SandboxResult result = sandbox.run(KW_PROGRAM_KWPROBE, {"rename", "/data/a", "/data/b"});
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(c.out, result.out) << c.failing;
+        EXPECT_EQ(c.renamed, sandbox.exists("/data/b")) << c.failing;
     }
 }
 

@@ -2,6 +2,8 @@
 //   kwprobe PATH REQUEST
 // opens PATH read-write, issues REQUEST (hex) with a null argument and prints
 // "result=<r> errno=<e>". Exit status 1 when PATH cannot be opened.
+//   kwprobe rename FROM TO
+// renames FROM to TO and prints the same.
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -10,9 +12,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "rename") == 0) {
+        const int result = std::rename(argv[2], argv[3]);
+        std::printf("result=%d errno=%d\n", result, result < 0 ? errno : 0);
+        return 0;
+    }
     const int fd = argc == 3 ? open(argv[1], O_RDWR) : -1;
     if (fd < 0) {
         std::perror("kwprobe PATH REQUEST");
