@@ -8,8 +8,8 @@
 
 // The lines a signal handler writes: the line format and the one-shot
 // rotation of Logger::writeOnce, with async-signal-safe calls only (open,
-// fstat, stat, link, unlink, rename, read, write, close, clock_gettime): no
-// lock, no allocation, no stdio, so a signal that interrupts a thread inside
+// fstat, stat, link, unlink, rename, read, write, close, clock_gettime and
+// the gettid system call): no lock, no allocation, no stdio, so a signal that interrupts a thread inside
 // any of those cannot hang the handler. The local time comes from the time
 // zone offset that prepareClock took outside the handler (UTC until it has
 // run); a change to or from summer time after that is not seen.

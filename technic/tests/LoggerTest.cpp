@@ -173,6 +173,9 @@ TEST_F(LoggerTest, ProcessesRotatingOneLogNeverLeaveItWithoutItsBackup)
     // the rename replaces the old backup in one step: once a backup exists it
     // never goes missing, as removing it first would let it; and it is always
     // a full log.
+    // The writers race freely here; the one interleaving that loses a whole
+    // log without the rotation's same-file check is held exactly in
+    // LogRotationTest.AnotherProcessRotatingFirstKeepsItsBackup.
     constexpr int LINES = 1500;
     const std::string backup = m_strPath + ".1";
     std::vector<std::unique_ptr<Child>> writers;
