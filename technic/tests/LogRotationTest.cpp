@@ -144,26 +144,30 @@ TEST(LogRotationTest, AnotherProcessRotatingFirstKeepsItsBackup)
     // Process A measures the log full; before it moves the file, this process
     // rotates the log (to .1) and begins a new one. A must then leave both
     // alone and add its line to the new log: moving the new log on would
-    // replace the full backup with it.
-    ScopedTempDir dir;
-    const std::string path = dir.file("Varnhold.log");
-    writeBytes(path, fullLog());
-    PlatformHold hold("rename:" + path);
-    Child writerA([&](const Channel&) {
-        hold.holdHere();
-        Logger::writeOnce(path.c_str(), "T", "from A", MAX_BYTES, 2);
-        return 0;
-    });
-    ASSERT_TRUE(hold.waitForHeldCall(CHILD_WAIT_MS));
-    Logger::writeOnce(path.c_str(), "T", "from B", MAX_BYTES, 2);
-    hold.release();
-    // Whatever else A renames goes on at once.
-    while (!writerA.hasExited()) {
-        if (hold.waitForHeldCall(10))
-            hold.release();
+    // replace the full backup with it. A is either writer, the signal
+    // handler's included.
+    for (Writer writer : {Writer::Logger, Writer::SignalSafe}) {
+        SCOPED_TRACE(nameOf(writer));
+        ScopedTempDir dir;
+        const std::string path = dir.file("Varnhold.log");
+        writeBytes(path, fullLog());
+        PlatformHold hold("rename:" + path);
+        Child writerA([&](const Channel&) {
+            hold.holdHere();
+            writeOnce(writer, path, "from A");
+            return 0;
+        });
+        ASSERT_TRUE(hold.waitForHeldCall(CHILD_WAIT_MS));
+        Logger::writeOnce(path.c_str(), "T", "from B", MAX_BYTES, 2);
+        hold.release();
+        // Whatever else A renames goes on at once.
+        while (!writerA.hasExited()) {
+            if (hold.waitForHeldCall(10))
+                hold.release();
+        }
+        EXPECT_EQ(0, writerA.finish());
+        EXPECT_EQ(fullLog(), readBytes(path + ".1"));
+        EXPECT_EQ((std::vector<std::string>{"from B", "from A"}), textsOf(path));
+        EXPECT_EQ((std::set<std::string>{"Varnhold.log", "Varnhold.log.1"}), listDirectory(dir.path()));
     }
-    EXPECT_EQ(0, writerA.finish());
-    EXPECT_EQ(fullLog(), readBytes(path + ".1"));
-    EXPECT_EQ((std::vector<std::string>{"from B", "from A"}), textsOf(path));
-    EXPECT_EQ((std::set<std::string>{"Varnhold.log", "Varnhold.log.1"}), listDirectory(dir.path()));
 }
