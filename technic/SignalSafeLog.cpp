@@ -122,7 +122,7 @@ bool makeTakenName(const char* fileName, SignalSafePath& taken)
 {
     SignalSafeText suffix;
     suffix.add(".rotating.").addDecimal(kwGettid()).add(".");
-    suffix.addDecimal(static_cast<long>(g_nRotations.fetch_add(1, std::memory_order_relaxed)));
+    suffix.addPadded(g_nRotations.fetch_add(1, std::memory_order_relaxed), 1);
     const char* slash = strrchr(fileName, '/');
     const char* name = slash != nullptr ? slash + 1 : fileName;
     const size_t nameLength = strlen(name);
