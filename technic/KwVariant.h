@@ -28,6 +28,8 @@ struct KwVariant
     static constexpr bool legacyXmlLibrary = KW_VARIANT == KW_VARIANT_LEGACY;
     /// The XML library copy of Trellisk, Corvane and Feravon: its stream load and save sit a few lines lower.
     static constexpr bool namedXmlLibrary = KW_VARIANT == KW_VARIANT_NAMED;
+    /// Siltane's copy of the machine-information parser: its read and write sit four lines lower.
+    static constexpr bool siltaneSystemInfoParser = KW_VARIANT == KW_VARIANT_WARN;
 };
 
 #endif
