@@ -1,0 +1,147 @@
+#include "XmlConfigureTool.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "FileLock.h"
+#include "KwNew.h"
+#include "KwXmlDocument.h"
+
+namespace
+{
+constexpr const char SOURCE[] = "XmlConfigureTool";
+constexpr const char ROOT_TAG[] = "Configure";
+constexpr const char NAME_ATTRIBUTE[] = "name";
+// Views of this tool carry no encoding of their own; with this library copy
+// the code changes nothing in how their properties are read and written.
+constexpr uint32_t VIEW_CODE = 1;
+// The save takes the file's exclusive lock at the library's save call site.
+constexpr const char SAVE_LOCK_SOURCE[] = "tinyxml";
+constexpr int SAVE_LOCK_LINE = 1115;
+constexpr int FILE_LOCK_WRITE = 1;
+
+bool isConfigurationRoot(const TiXmlElement* root)
+{
+    return root != nullptr && root->ValueStr() == ROOT_TAG && root->Attribute(NAME_ATTRIBUTE) != nullptr;
+}
+} // namespace
+
+XmlConfigureTool::XmlConfigureTool() = default;
+
+XmlConfigureTool::~XmlConfigureTool()
+{
+    try {
+        close();
+    } catch (const std::exception&) {
+        // FileLock has printed why; a destructor cannot report more.
+    }
+}
+
+int XmlConfigureTool::open(const std::string& path, int mode)
+{
+    close();
+    m_pDocument.reset(new (SOURCE, 25) KwXmlDocument);
+    if (mode == MODE_OPEN_OR_CREATE) {
+        if (load(path))
+            m_pRoot = m_pDocument->FirstChildElement();
+        else
+            createDocument();
+        m_nMode = MODE_UPDATE;
+        m_strPath = path;
+        return 1;
+    }
+    if (!load(path) || !isConfigurationRoot(m_pDocument->FirstChildElement())) {
+        m_pDocument.reset();
+        return 0;
+    }
+    m_pRoot = m_pDocument->FirstChildElement();
+    m_nMode = mode;
+    m_strPath = path;
+    return 1;
+}
+
+bool XmlConfigureTool::load(const std::string& path)
+{
+    return m_pDocument->LoadFile(path.c_str(), TIXML_ENCODING_UNKNOWN);
+}
+
+void XmlConfigureTool::createDocument()
+{
+    // What a failed parse left would come before the new declaration and
+    // make the written file no XML document: the new one starts empty.
+    m_pDocument->Clear();
+    m_pDocument->ClearError();
+    m_pDocument->LinkEndChild(new (SOURCE, 144) TiXmlDeclaration("1.0", "gb2312", "no"));
+    TiXmlElement* root = new (SOURCE, 147) TiXmlElement(ROOT_TAG);
+    root->SetAttribute(NAME_ATTRIBUTE, m_strRootName);
+    m_pDocument->LinkEndChild(root);
+    m_pRoot = root;
+}
+
+void XmlConfigureTool::close()
+{
+    if (!m_pDocument)
+        return;
+    if (m_nMode == MODE_UPDATE || m_nMode == MODE_OPEN_OR_CREATE)
+        (void)save();
+    m_pDocument.reset();
+    m_pRoot = nullptr;
+    m_nMode = 0;
+}
+
+bool XmlConfigureTool::save() const
+{
+    // The exclusive lock of the file being replaced: a reader holding its
+    // shared lock finishes first, and other cooperating writers wait. A file
+    // that does not exist yet has no readers to wait for.
+    std::unique_ptr<FILE, decltype(&fclose)> target(fopen(m_strPath.c_str(), "r+"), &fclose);
+    if (!target)
+        return m_pDocument->SaveFile(m_strPath.c_str());
+    FileLock lock(fileno(target.get()), FILE_LOCK_WRITE);
+    lock.lock(SAVE_LOCK_SOURCE, SAVE_LOCK_LINE);
+    bool saved = false;
+    try {
+        saved = m_pDocument->SaveFile(m_strPath.c_str());
+    } catch (...) {
+        lock.unlock(SAVE_LOCK_SOURCE, SAVE_LOCK_LINE);
+        throw;
+    }
+    lock.unlock(SAVE_LOCK_SOURCE, SAVE_LOCK_LINE);
+    return saved;
+}
+
+XmlConfigureNode XmlConfigureTool::rootView() const
+{
+    return XmlConfigureNode(m_pDocument.get(), m_pRoot, VIEW_CODE);
+}
+
+int XmlConfigureTool::getConfigNode(const std::string& name, SafePointer<XmlConfigureNode>& node) const
+{
+    return m_pRoot == nullptr ? 0 : rootView().getConfigNode(name, node);
+}
+
+int XmlConfigureTool::getConfigNodeList(const std::string& name, XmlConfigureNodeList& list) const
+{
+    return m_pRoot == nullptr ? 0 : rootView().getConfigNodeList(name, list);
+}
+
+int XmlConfigureTool::getAllConfigNodeList(XmlConfigureNodeList& list) const
+{
+    return m_pRoot == nullptr ? 0 : rootView().getAllConfigNodeList(list);
+}
+
+void XmlConfigureTool::addNode(SafePointer<XmlConfigureNode> node)
+{
+    if (m_pRoot != nullptr)
+        rootView().addNode(node);
+}
+
+int XmlConfigureTool::removeNode(SafePointer<XmlConfigureNode> node)
+{
+    return m_pRoot == nullptr ? 0 : rootView().removeNode(node);
+}
+
+int XmlConfigureTool::removeConfigNode(const std::string& name)
+{
+    return m_pRoot == nullptr ? 0 : rootView().removeConfigNode(name);
+}
