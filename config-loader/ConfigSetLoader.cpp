@@ -1,0 +1,123 @@
+#include "ConfigSetLoader.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "SafePointer.h"
+#include "ShellWord.h"
+#include "XmlConfigureItem.h"
+#include "XmlConfigureNode.h"
+#include "XmlConfigureTool.h"
+
+namespace
+{
+constexpr const char COMMON_NODE[] = "Common";
+constexpr const char SOURCE_PATH[] = "srcPath";
+constexpr const char DESTINATION_PATH[] = "dstPath";
+
+/// Appends the node's items as copies; items without a path are reported and skipped.
+/// @returns 0, or -3 when the node has no items.
+int appendItems(const SafePointer<XmlConfigureNode>& node, const std::string& srcDirPath, CopyList& copyList)
+{
+    XmlConfigureItemList items;
+    if (node->getItemList(items) == 0) {
+        puts("GetItemList fail");
+        return -3;
+    }
+    int number = 0;
+    for (SafePointer<XmlConfigureItem>& item : items) {
+        ++number;
+        std::string src;
+        std::string dst;
+        if (item->getProperty(SOURCE_PATH, src) == 0) {
+            printf("Load srcPath(%d) Fail\n", number);
+            continue;
+        }
+        if (item->getProperty(DESTINATION_PATH, dst) == 0) {
+            printf("Load dstPath(%d) Fail\n", number);
+            continue;
+        }
+        copyList.emplace_back(srcDirPath + src, dst);
+    }
+    return 0;
+}
+
+/// The first named child of the model node whose name holds the code; an
+/// empty code is held by every name and so finds nothing.
+/// @returns 0 with the node; -4 when the model node has no named child, -2
+/// when no name holds the code.
+int findCodeNode(const SafePointer<XmlConfigureNode>& model, const std::string& hardwareCode, SafePointer<XmlConfigureNode>& found)
+{
+    XmlConfigureNodeList children;
+    if (model->getAllConfigNodeList(children) == 0) {
+        puts("Get HardwareCodeNodeList fail");
+        return -4;
+    }
+    if (!hardwareCode.empty()) {
+        for (SafePointer<XmlConfigureNode>& child : children) {
+            std::string name;
+            if (child->getNodeName(name) != 0 && name.find(hardwareCode) != std::string::npos) {
+                found = child;
+                return 0;
+            }
+        }
+    }
+    printf("HardwareCode:%s not found\n", hardwareCode.c_str());
+    return -2;
+}
+
+bool succeeded(int status)
+{
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+} // namespace
+
+int buildCopyList(const std::string& hardwareModel, const std::string& hardwareCode, const std::string& srcDirPath,
+                  CopyList& copyList)
+{
+    XmlConfigureTool tool;
+    if (tool.open(srcDirPath + RELATION_FILE, XmlConfigureTool::MODE_READ) == 0) {
+        puts("Open configRelation.xml fail");
+        return -1;
+    }
+    SafePointer<XmlConfigureNode> model;
+    if (tool.getConfigNode(hardwareModel, model) == 0) {
+        printf("HardwareModel:%s not found\n", hardwareModel.c_str());
+        return -2;
+    }
+    SafePointer<XmlConfigureNode> common;
+    if (model->getConfigNode(COMMON_NODE, common) == 0) {
+        puts("Get CommonNode fail");
+        return -2;
+    }
+    if (appendItems(common, srcDirPath, copyList) != 0)
+        return -3;
+    SafePointer<XmlConfigureNode> codeNode;
+    const int found = findCodeNode(model, hardwareCode, codeNode);
+    if (found != 0)
+        return found;
+    return appendItems(codeNode, srcDirPath, copyList);
+}
+
+std::string copyCommandLine(const std::string& src, const std::string& dst)
+{
+    return "cp " + shellWord(src) + " " + shellWord(dst);
+}
+
+int copyFiles(const CopyList& copyList)
+{
+    int failed = 0;
+    for (const auto& copy : copyList) {
+        const std::string command = copyCommandLine(copy.first, copy.second);
+        puts(command.c_str());
+        // The shell's own messages then follow the command line they belong to.
+        fflush(stdout);
+        if (!succeeded(system(command.c_str()))) {
+            printf("FileCopy Fail: %s\n", command.c_str());
+            ++failed;
+        }
+    }
+    return failed;
+}
