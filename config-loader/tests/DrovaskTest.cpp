@@ -57,6 +57,8 @@ protected:
     {
         m_sandbox.writeFile(MACHINE_INFO, machineInfo("HM-21", "1234"));
         m_sandbox.makeFolder(TARGET);
+        // Drovask talks to no driver; its shell and cp are host programs.
+        m_sandbox.setPlatformLayer(false);
     }
 
     SandboxResult run(const std::vector<std::string>& args) const { return m_sandbox.run(KW_PROGRAM_DROVASK, args); }

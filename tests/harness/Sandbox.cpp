@@ -237,7 +237,7 @@ void Sandbox::setEnv(const std::string& name, const std::string& value)
 SandboxResult Sandbox::run(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd) const
 {
-    return runInside(program, args, cwd, true);
+    return runInside(program, args, cwd, m_bPlatformLayer);
 }
 
 SandboxResult Sandbox::runShell(const std::string& commandLine) const

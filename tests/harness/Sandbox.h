@@ -76,9 +76,15 @@ public:
     void setEnv(const std::string& name, const std::string& value);
     /// The time after which a run is killed (default 30 s).
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    /// Whether run preloads the platform layer (default yes). A program that
+    /// talks to no driver but starts other programs (the shell) runs
+    /// without it: on the camera's build the layer is ARM code, and the host
+    /// programs the shell starts would inherit it and fail to load it.
+    void setPlatformLayer(bool preloaded) { m_bPlatformLayer = preloaded; }
 
     /// Runs a built program (its host path) inside, with the platform layer
-    /// preloaded, stdin from /dev/null; waits for it within the time limit.
+    /// preloaded unless switched off, stdin from /dev/null; waits for it
+    /// within the time limit.
     SandboxResult run(const std::string& program, const std::vector<std::string>& args = {},
                       const std::string& cwd = "/") const;
     /// Runs a command line with /bin/sh -c inside, without the platform layer.
@@ -97,6 +103,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_binds;
     std::map<std::string, std::string> m_env;
     std::chrono::milliseconds m_timeLimit{30000};
+    bool m_bPlatformLayer = true;
 };
 
 #endif
