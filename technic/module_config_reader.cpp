@@ -1,0 +1,84 @@
+#include "module_config_reader.h"
+
+#include "SafePointer.h"
+#include "XmlConfigureNode.h"
+#include "XmlConfigureTool.h"
+#include "value_convert.h"
+
+namespace
+{
+constexpr uint32_t UTF8 = 1;
+constexpr const char MODULE_NODE[] = "Module";
+
+/// @returns 1 and the first child of the model node whose name contains the code, or 0.
+int findCodeNode(const XmlConfigureTool& tool, const std::string& modelNode, const std::string& hardwareCode,
+                 SafePointer<XmlConfigureNode>& codeNode)
+{
+    SafePointer<XmlConfigureNode> model;
+    XmlConfigureNodeList children;
+    if (hardwareCode.empty() || tool.getConfigNode(modelNode, model) == 0 ||
+        model->getAllConfigNodeList(children) == 0)
+        return 0;
+    for (const SafePointer<XmlConfigureNode>& child : children) {
+        std::string name;
+        if (child->getNodeName(name) != 0 && name.find(hardwareCode) != std::string::npos) {
+            codeNode = child;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+/// @returns 1 and the record of one module item, or 0 when a part of it is missing.
+int readModuleItem(const XmlConfigureTool& tool, const SafePointer<XmlConfigureItem>& item, ModuleRecord& record)
+{
+    std::string moduleName;
+    std::string detail;
+    if (item->getProperty("moduleName", moduleName) == 0 || item->getProperty("detail", detail) == 0)
+        return 0;
+    // Looked up again for every item: files hold a handful of items.
+    SafePointer<XmlConfigureNode> modules;
+    SafePointer<XmlConfigureNode> module;
+    if (tool.getConfigNode(MODULE_NODE, modules) == 0 || modules->getConfigNode(moduleName, module) == 0)
+        return 0;
+    std::string moduleIdText;
+    std::string parameters;
+    if (module->getProperty("moduleId", moduleIdText) == 0 || module->getProperty("parameters", parameters) == 0)
+        return 0;
+    int moduleId = 0;
+    stringToValue(moduleIdText, moduleId);
+    record.setModuleId(moduleId).setParameters(parameters).setDetail(detail);
+    return 1;
+}
+} // namespace
+
+int openModuleConfigure(XmlConfigureTool& tool, const std::string& path)
+{
+    return tool.open(path, UTF8, XmlConfigureTool::MODE_READ);
+}
+
+int parseModuleConfigure(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
+                         std::vector<ModuleRecord>& records, ModuleConfigureOpen open)
+{
+    // Read only: the tool is dropped without close, which writes nothing in mode 1.
+    XmlConfigureTool tool;
+    if (open(tool, path) == 0)
+        return 0;
+    return readModuleRecords(tool, modelNode, hardwareCode, records);
+}
+
+int readModuleRecords(const XmlConfigureTool& tool, const std::string& modelNode, const std::string& hardwareCode,
+                      std::vector<ModuleRecord>& records)
+{
+    SafePointer<XmlConfigureNode> codeNode;
+    XmlConfigureItemList items;
+    if (findCodeNode(tool, modelNode, hardwareCode, codeNode) == 0 || codeNode->getItemList(items) == 0)
+        return 0;
+    for (const SafePointer<XmlConfigureItem>& item : items) {
+        ModuleRecord record;
+        if (readModuleItem(tool, item, record) == 0)
+            return 0;
+        records.push_back(record);
+    }
+    return 1;
+}

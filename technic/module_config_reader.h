@@ -1,0 +1,52 @@
+#ifndef MODULE_CONFIG_READER_H
+#define MODULE_CONFIG_READER_H
+
+#include <string>
+#include <vector>
+
+#include "ModuleRecord.h"
+
+class XmlConfigureTool;
+
+// The reader of the module configuration (moduleConfig.xml): for one model
+// node and one hardware code it collects one ModuleRecord per module item.
+//
+// The file's layout: under the root, one node per hardware model; under a
+// model node, one node per group of hardware codes, whose name contains the
+// codes; under a code node, one item per fitted module with "moduleName" and
+// "detail"; and under the root a node "Module" with one node per module
+// (named with the module's name) carrying "moduleId" and "parameters".
+//
+// The reader prints nothing and takes no lock (the file is read whole once);
+// each failure is a 0 result, and records appended before it stay in the
+// caller's vector, which is never emptied first.
+
+/// How the reader gets the document: fills the tool with the file at path for
+/// reading. @returns 1, or 0 when the file cannot be had.
+/// This is the one step in which the programs' readers differ: Siltane and
+/// Feravon pass openModuleConfigure; Corvane passes its converting open,
+/// which turns a text not declared UTF-8 from GB2312 into UTF-8 and hands it
+/// to XmlConfigureTool::loadText.
+typedef int (*ModuleConfigureOpen)(XmlConfigureTool& tool, const std::string& path);
+
+/// The plain open: the configuration tool reads the file in mode 1 with encoding code 1.
+/// @returns the tool's open result, 1 or 0.
+int openModuleConfigure(XmlConfigureTool& tool, const std::string& path);
+
+/// Opens the file with open, then readModuleRecords.
+/// @returns 1 when every item of the code node gave a record; 0 when the file
+/// cannot be opened or readModuleRecords fails.
+int parseModuleConfigure(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
+                         std::vector<ModuleRecord>& records, ModuleConfigureOpen open = openModuleConfigure);
+
+/// Appends the records of the first child of the model node, in document
+/// order, whose name contains the hardware code; one per item, in item order.
+/// @returns 1 when every item gave a record; 0 when the model node, a code
+/// node or its items are missing, when the hardware code is empty (an empty
+/// code is no code at all, not one that every name contains), or at the first
+/// item whose "moduleName" or "detail", module node, "moduleId" or
+/// "parameters" is missing.
+int readModuleRecords(const XmlConfigureTool& tool, const std::string& modelNode, const std::string& hardwareCode,
+                      std::vector<ModuleRecord>& records);
+
+#endif

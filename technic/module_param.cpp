@@ -1,0 +1,31 @@
+#include "module_param.h"
+
+#include "key_value_util.h"
+
+int parseModuleParam(std::map<std::string, std::string>& params, const std::string& text)
+{
+    size_t position = 0;
+    while (position < text.size()) {
+        const size_t open = text.find('(', position);
+        if (open == std::string::npos || open + 1 == text.size())
+            break;
+        const size_t close = text.find(')', open + 1);
+        if (close == std::string::npos)
+            break;
+        std::string key;
+        std::string value;
+        if (parseKeyValueLine(text.substr(open + 1, close - open - 1), key, value))
+            params.insert({key, value});
+        position = close + 1;
+    }
+    return 1;
+}
+
+int getModuleParam(const std::map<std::string, std::string>& params, const std::string& key, std::string& out)
+{
+    const auto found = params.find(key);
+    if (found == params.end())
+        return 0;
+    out = found->second;
+    return 1;
+}

@@ -1,0 +1,22 @@
+#ifndef MODULE_PARAM_H
+#define MODULE_PARAM_H
+
+#include <map>
+#include <string>
+
+// The parameter texts of the module configuration: a sequence of groups
+// "(" key "=" value ")", such as "(isInfrared=2)(RS485=38400,8,0,0)", with
+// anything between groups ignored. Plain functions without state; any thread
+// may call them on different maps. Nothing prints or throws.
+
+/// Inserts the key and value of each group into params, which is not emptied
+/// first; a key already in the map keeps its value (the first occurrence
+/// wins). A group is split as parseKeyValueLine splits a line: key and value
+/// trimmed of spaces, and a group that begins with "#" or holds no "=" gives
+/// nothing. An unclosed "(" ends the parse. @returns 1 always.
+int parseModuleParam(std::map<std::string, std::string>& params, const std::string& text);
+
+/// @returns 1 and the key's value in out; 0 (out untouched) when the key is not in the map.
+int getModuleParam(const std::map<std::string, std::string>& params, const std::string& key, std::string& out);
+
+#endif
