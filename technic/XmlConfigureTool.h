@@ -49,6 +49,9 @@ public:
     /// @returns 1 and the printed document, or 0.
     int getXmlText(std::string& out);
     uint32_t getEncoding() const { return m_nEncoding; }
+    /// @returns true when the text last taken declared UTF-8 (or an empty
+    /// encoding); false for another declared encoding or no declaration.
+    bool isUtf8() const { return m_pDocument->isUtf8(); }
     /// The "name" of the root that mode 3 and create make.
     void setRootName(const std::string& name) { m_strRootName = name; }
 

@@ -88,6 +88,8 @@ const DateLayout DATE_LAYOUTS[] = {
      }},
 };
 
+const char* const MONTH_NAMES[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const WEEKDAY_NAMES[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 // GB2312: the word for week followed by the day's character.
@@ -256,4 +258,23 @@ std::string getWeekdayName(int day)
 std::string getWeekdayNameChinese(int day)
 {
     return isWeekday(day) ? WEEKDAY_NAMES_GB2312[day] : "";
+}
+
+std::string getMonthName(unsigned month)
+{
+    return month >= 1 && month <= 12 ? MONTH_NAMES[month - 1] : "";
+}
+
+std::string getCurrentDateString()
+{
+    return formatMonthNameDate(toLocalTime(time(nullptr)));
+}
+
+std::string formatMonthNameDate(const struct tm& local)
+{
+    char text[100] = {};
+    snprintf(text, sizeof text, "%02d %s %04d %02d:%02d:%02d", local.tm_mday,
+             getMonthName(static_cast<unsigned>(local.tm_mon + 1)).c_str(), local.tm_year + 1900, local.tm_hour,
+             local.tm_min, local.tm_sec);
+    return text;
 }

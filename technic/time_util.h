@@ -77,4 +77,13 @@ std::string getWeekdayName(int day);
 /// @returns the GB2312 name of the weekday for 0 to 6, else "".
 std::string getWeekdayNameChinese(int day);
 
+/// @returns "Jan" to "Dec" for 1 to 12, else "" (0 and 13 included).
+std::string getMonthName(unsigned month);
+/// @returns the local time now, as formatMonthNameDate writes it.
+std::string getCurrentDateString();
+/// @returns the time as "%02d %s %04d %02d:%02d:%02d": day of the month,
+/// getMonthName of the month, year, hour, minute, second (20 characters for
+/// a valid time, "01 Jan 2024 00:00:00").
+std::string formatMonthNameDate(const struct tm& local);
+
 #endif

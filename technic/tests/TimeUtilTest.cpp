@@ -381,3 +381,44 @@ TEST(Calendar, ChineseWeekdayNamesAreGb2312)
         EXPECT_EQ(utf8[day], std::string(converted, length)) << day;
     }
 }
+
+TEST(Calendar, MonthNames)
+{
+    const struct
+    {
+        unsigned month;
+        const char* name;
+    } cases[] = {{1, "Jan"},  {2, "Feb"},  {3, "Mar"}, {4, "Apr"},  {5, "May"},          {6, "Jun"}, {7, "Jul"},
+                 {8, "Aug"},  {9, "Sep"},  {10, "Oct"}, {11, "Nov"}, {12, "Dec"},         {0, ""},    {13, ""},
+                 {100, ""}, {4294967295u, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.name, getMonthName(c.month)) << c.month;
+}
+
+TEST(Calendar, MonthNameDateText)
+{
+    struct tm firstSecond{};
+    firstSecond.tm_year = 2024 - 1900;
+    firstSecond.tm_mon = 0;
+    firstSecond.tm_mday = 1;
+    EXPECT_EQ("01 Jan 2024 00:00:00", formatMonthNameDate(firstSecond));
+    struct tm lastSecond{};
+    lastSecond.tm_year = 1999 - 1900;
+    lastSecond.tm_mon = 11;
+    lastSecond.tm_mday = 31;
+    lastSecond.tm_hour = 23;
+    lastSecond.tm_min = 59;
+    lastSecond.tm_sec = 59;
+    EXPECT_EQ("31 Dec 1999 23:59:59", formatMonthNameDate(lastSecond));
+
+    // The current local time, in whatever zone TZ names at the call.
+    for (const char* zoneName : {"CST-8", "UTC0", "EST5"}) {
+        ScopedTimeZone zone(zoneName);
+        std::string text;
+        const struct tm local = readWithinOneSecond([&] { text = getCurrentDateString(); });
+        char expected[64] = {};
+        strftime(expected, sizeof expected, "%d %b %Y %H:%M:%S", &local);
+        EXPECT_EQ(expected, text) << zoneName;
+        EXPECT_EQ(20u, text.size()) << zoneName;
+    }
+}

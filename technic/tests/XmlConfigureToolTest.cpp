@@ -250,3 +250,26 @@ TEST_F(XmlConfigureToolTest, AToolNeverOpenedFindsNothing)
     EXPECT_EQ(1, tool.close());
 }
 } // namespace
+
+TEST_F(XmlConfigureToolTest, TellsWhetherTheTextDeclaredUtf8)
+{
+    const struct
+    {
+        const char* declaration;
+        bool utf8;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF8\"?>", true},
+        {"<?xml version=\"1.0\"?>", true},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?>", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        const std::string file = path("declared.xml");
+        writeBytes(file, std::string(c.declaration) + "<Configure name=\"\"/>");
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(file, UTF8, 1));
+        EXPECT_EQ(c.utf8, tool.isUtf8());
+    }
+}
