@@ -1,0 +1,161 @@
+#include "InfraredUpdater.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "MachineInfo.h"
+#include "ModuleRecord.h"
+#include "SafePointer.h"
+#include "SystemInfoParser.h"
+#include "XmlConfigureNode.h"
+#include "XmlConfigureTool.h"
+#include "gpio_state.h"
+#include "module_config_reader.h"
+#include "module_param.h"
+#include "value_convert.h"
+
+namespace
+{
+constexpr uint32_t UTF8 = 1;
+constexpr int INFRARED_MARK = 2;
+
+std::map<std::string, std::string> paramsOf(const std::string& text)
+{
+    std::map<std::string, std::string> params;
+    parseModuleParam(params, text);
+    return params;
+}
+
+bool holdsNonAsciiBytes(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+/// Appends text to the details of one code node's items.
+/// @returns the number changed, or -1 when the node has no items or an item has no detail.
+int appendToItems(const SafePointer<XmlConfigureNode>& codeNode, const std::string& text)
+{
+    XmlConfigureItemList items;
+    if (codeNode->getItemList(items) == 0)
+        return -1;
+    int changed = 0;
+    for (SafePointer<XmlConfigureItem>& item : items) {
+        std::string detail;
+        if (item->getProperty("detail", detail) == 0)
+            return -1;
+        std::string marker;
+        if (getModuleParam(paramsOf(detail), InfraredUpdater::NEW_INFRARED_KEY, marker) != 0)
+            continue;
+        item->setProperty("detail", detail + text);
+        ++changed;
+    }
+    return changed;
+}
+} // namespace
+
+void InfraredUpdater::updateModuleConfig()
+{
+    if (checkNeedUpdate() == 0) {
+        puts("no need to update moduleConfig.xml");
+        return;
+    }
+    puts("update moduleConfig.xml");
+    std::string model;
+    std::string code;
+    if (getHardwareInfo(model, code) == 0) {
+        puts("update moduleConfig.xml failed, getHardwareInfo failed");
+        return;
+    }
+    if (appendModuleDetail(MODULE_CONFIG_PATH, model, code, NEW_INFRARED_DETAIL) == 1)
+        puts("update moduleConfig.xml success.");
+    else
+        puts("update moduleConfig.xml failed");
+}
+
+int InfraredUpdater::checkNeedUpdate()
+{
+    std::string model;
+    std::string code;
+    if (getHardwareInfo(model, code) == 0)
+        return 0;
+    std::vector<ModuleRecord> records;
+    if (parseModuleConfigure(MODULE_CONFIG_PATH, model, code, records) == 0 || records.size() != 1) {
+        printf("parse ModuleConfigure failed, vector size[%d]\n", static_cast<int>(records.size()));
+        return 0;
+    }
+    const std::map<std::string, std::string> params = paramsOf(records[0].getDetail());
+    std::string infraredText;
+    int infrared = 0;
+    if (getModuleParam(params, "isInfrared", infraredText) != 0)
+        stringToValue(infraredText, infrared);
+    if (infrared != INFRARED_MARK)
+        return 0;
+    int level = 0;
+    if (readGpioLevel(GPIO38_PATH, level) == 0) {
+        puts("open GPIO38 failed");
+        return 0;
+    }
+    printf("GPIO38_Value = %d\n", level);
+    if (level == 0)
+        return 0;
+    std::string marker;
+    return getModuleParam(params, NEW_INFRARED_KEY, marker) == 0 ? 1 : 0;
+}
+
+int InfraredUpdater::getHardwareInfo(std::string& model, std::string& code)
+{
+    MachineInfo info;
+    // An empty code is none: it would name every code node of the model.
+    if (!SystemInfoParser::readSystemInfo(MACHINE_INFO_PATH, info) || info.getHardwareCode().empty()) {
+        puts("parse HardwareCode failed...");
+        return 0;
+    }
+    model = info.getHardwareModel();
+    code = info.getHardwareCode();
+    return 1;
+}
+
+int InfraredUpdater::appendModuleDetail(const std::string& path, const std::string& modelNode,
+                                        const std::string& hardwareCode, const std::string& text)
+{
+    XmlConfigureTool tool;
+    if (hardwareCode.empty() || tool.open(path, UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
+        return 0;
+    // A failure drops the tool without close: the file stays as it was.
+    const int changed = appendToDetails(tool, modelNode, hardwareCode, text);
+    if (changed < 0)
+        return 0;
+    if (changed == 0)
+        return 1;
+    // The document was read as UTF-8 whatever the file declared, and is
+    // written back declaring UTF-8: bytes of another encoding would come out
+    // as broken or different characters for every later reader.
+    std::string printed;
+    if (!tool.isUtf8() && (tool.getXmlText(printed) == 0 || holdsNonAsciiBytes(printed))) {
+        printf("%s is not UTF-8 and holds non-ASCII text, left unchanged\n", path.c_str());
+        return 0;
+    }
+    return tool.close();
+}
+
+int InfraredUpdater::appendToDetails(XmlConfigureTool& tool, const std::string& modelNode,
+                                     const std::string& hardwareCode, const std::string& text)
+{
+    SafePointer<XmlConfigureNode> model;
+    XmlConfigureNodeList children;
+    if (tool.getConfigNode(modelNode, model) == 0 || model->getAllConfigNodeList(children) == 0)
+        return -1;
+    int changed = 0;
+    for (const SafePointer<XmlConfigureNode>& child : children) {
+        std::string name;
+        if (hardwareCode.empty() || child->getNodeName(name) == 0 || name.find(hardwareCode) == std::string::npos)
+            continue;
+        const int changedHere = appendToItems(child, text);
+        if (changedHere < 0)
+            return -1;
+        changed += changedHere;
+    }
+    return changed;
+}

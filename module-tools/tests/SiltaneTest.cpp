@@ -1,0 +1,214 @@
+// Siltane run as built, in a sandbox: the machine information, the module
+// configuration and the GPIO state file /proc/gio/gio38 are files of the
+// sandbox's world.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ModuleToolsWorld.h"
+#include "ReadOnlyFolder.h"
+#include "Sandbox.h"
+
+namespace
+{
+const std::string MODEL = "IPC3200";
+const std::string CODE = "100002";
+const std::string NEW_INFRARED = "(isNewInfrared=1)(GPIOInfraredLight=0,80,0)(GPIODNLevel=0,47,0)";
+
+const std::string NO_NEED = "no need to update moduleConfig.xml\n";
+const std::string UPDATE = "update moduleConfig.xml\n";
+const std::string SUCCESS = "update moduleConfig.xml success.\n";
+const std::string FAILED = "update moduleConfig.xml failed\n";
+const std::string NO_HARDWARE_CODE = "parse HardwareCode failed...\n";
+
+/// The module configuration with the fitted module's detail under the code
+/// node for 100001 and 100002, and a node for other codes.
+std::string configWithDetail(const std::string& detail, const std::string& encoding = "utf-8")
+{
+    return moduleConfigText(MODEL,
+                            codeNode("100001,100002", moduleItem("Sensor16", detail)) +
+                                codeNode("100003", moduleItem("Sensor7", "(isInfrared=2)")),
+                            encoding);
+}
+
+class SiltaneTest : public ::testing::Test
+{
+protected:
+    SiltaneTest() { writeMachineInfo(CODE); }
+
+    void writeMachineInfo(const std::string& code) { m_sandbox.writeFile(MACHINE_INFO, machineInfoText(MODEL, code)); }
+    SandboxResult run() const { return m_sandbox.run(KW_PROGRAM_SILTANE); }
+    std::string moduleConfig() const { return m_sandbox.readFile(MODULE_CONFIG); }
+
+    Sandbox m_sandbox;
+};
+} // namespace
+
+TEST_F(SiltaneTest, UpdatesOnlyAnInfraredModuleWhoseGpioReadsNonZero)
+{
+    const struct
+    {
+        const char* what;
+        std::string detail;
+        const char* gpio; // null: no state file
+        std::string out;
+        bool updated;
+    } cases[] = {
+        {"infrared, line high", "(isInfrared=2)", "1\n", "GPIO38_Value = 1\n" + UPDATE + SUCCESS, true},
+        {"any non-zero digit", "(isInfrared=2)(zoom=1)", "7", "GPIO38_Value = 7\n" + UPDATE + SUCCESS, true},
+        {"line low", "(isInfrared=2)", "0\n", "GPIO38_Value = 0\n" + NO_NEED, false},
+        {"not a digit", "(isInfrared=2)", "x1", "GPIO38_Value = 0\n" + NO_NEED, false},
+        {"empty state file", "(isInfrared=2)", "", "GPIO38_Value = 0\n" + NO_NEED, false},
+        {"no state file", "(isInfrared=2)", nullptr, "open GPIO38 failed\n" + NO_NEED, false},
+        {"new infrared already", "(isInfrared=2)(isNewInfrared=1)", "1", "GPIO38_Value = 1\n" + NO_NEED, false},
+        // Not infrared: the GPIO line is not even read.
+        {"other infrared mark", "(isInfrared=1)", "1", NO_NEED, false},
+        {"no infrared mark", "(zoom=1)", "1", NO_NEED, false},
+        {"mark in another key", "(isInfraredX=2)", "1", NO_NEED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox sandbox;
+        sandbox.writeFile(MACHINE_INFO, machineInfoText(MODEL, CODE));
+        sandbox.writeFile(MODULE_CONFIG, configWithDetail(c.detail));
+        if (c.gpio != nullptr)
+            sandbox.writeFile(GPIO38, c.gpio);
+        const SandboxResult result = sandbox.run(KW_PROGRAM_SILTANE);
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ(configWithDetail(c.updated ? c.detail + NEW_INFRARED : c.detail), sandbox.readFile(MODULE_CONFIG));
+    }
+}
+
+TEST_F(SiltaneTest, ASecondRunChangesNothing)
+{
+    m_sandbox.writeFile(MODULE_CONFIG, configWithDetail("(isInfrared=2)"));
+    m_sandbox.writeFile(GPIO38, "1\n");
+    ASSERT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, run().out);
+    const std::string updated = moduleConfig();
+    EXPECT_EQ(configWithDetail("(isInfrared=2)" + NEW_INFRARED), updated);
+
+    const SandboxResult second = run();
+    EXPECT_EQ(0, second.status);
+    EXPECT_EQ("GPIO38_Value = 1\n" + NO_NEED, second.out);
+    EXPECT_EQ(updated, moduleConfig());
+}
+
+TEST_F(SiltaneTest, AppendsToEveryItemOfEveryCodeNodeThatContainsTheCodeOnce)
+{
+    // The reader takes the first node containing the code; the update edits
+    // every such node, but no detail that carries the parameters already.
+    const std::string before = moduleConfigText(
+        MODEL, codeNode("100001,100002", moduleItem("Sensor16", "(isInfrared=2)")) +
+                   codeNode("100002-B", moduleItem("Sensor16", "(isInfrared=2)") +
+                                            moduleItem("Lens", "(isNewInfrared=1)(GPIODNLevel=0,47,0)")) +
+                   codeNode("100003", moduleItem("Sensor7", "(isInfrared=2)")));
+    const std::string after = moduleConfigText(
+        MODEL, codeNode("100001,100002", moduleItem("Sensor16", "(isInfrared=2)" + NEW_INFRARED)) +
+                   codeNode("100002-B", moduleItem("Sensor16", "(isInfrared=2)" + NEW_INFRARED) +
+                                            moduleItem("Lens", "(isNewInfrared=1)(GPIODNLevel=0,47,0)")) +
+                   codeNode("100003", moduleItem("Sensor7", "(isInfrared=2)")));
+    m_sandbox.writeFile(MODULE_CONFIG, before);
+    m_sandbox.writeFile(GPIO38, "1\n");
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, run().out);
+    EXPECT_EQ(after, moduleConfig());
+}
+
+TEST_F(SiltaneTest, WithoutOneModuleForTheCodeNothingChanges)
+{
+    const struct
+    {
+        const char* what;
+        const char* machineInfoCode; // null: no machine information
+        std::string config;          // empty: no module configuration
+        std::string out;
+    } cases[] = {
+        {"no machine information", nullptr, configWithDetail("(isInfrared=2)"), NO_HARDWARE_CODE + NO_NEED},
+        // An empty code would match every code node of the model.
+        {"empty hardware code", "", configWithDetail("(isInfrared=2)"), NO_HARDWARE_CODE + NO_NEED},
+        {"no module configuration", CODE.c_str(), "", "parse ModuleConfigure failed, vector size[0]\n" + NO_NEED},
+        {"no node for the code", "999999", configWithDetail("(isInfrared=2)"),
+         "parse ModuleConfigure failed, vector size[0]\n" + NO_NEED},
+        {"two modules for the code", CODE.c_str(),
+         moduleConfigText(MODEL, codeNode("100002", moduleItem("Sensor16", "(isInfrared=2)") +
+                                                        moduleItem("Lens", "(isInfrared=2)"))),
+         "parse ModuleConfigure failed, vector size[2]\n" + NO_NEED},
+        {"model node named otherwise", CODE.c_str(), moduleConfigText("QAR540", codeNode("100002", "")),
+         "parse ModuleConfigure failed, vector size[0]\n" + NO_NEED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox sandbox;
+        if (c.machineInfoCode != nullptr)
+            sandbox.writeFile(MACHINE_INFO, machineInfoText(MODEL, c.machineInfoCode));
+        if (!c.config.empty())
+            sandbox.writeFile(MODULE_CONFIG, c.config);
+        sandbox.writeFile(GPIO38, "1\n");
+        const SandboxResult result = sandbox.run(KW_PROGRAM_SILTANE);
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(c.out, result.out);
+        if (!c.config.empty())
+            EXPECT_EQ(c.config, sandbox.readFile(MODULE_CONFIG));
+        else
+            EXPECT_FALSE(sandbox.exists(MODULE_CONFIG));
+    }
+}
+
+TEST_F(SiltaneTest, AFileInAnotherEncodingWithNonAsciiTextIsLeftAlone)
+{
+    // "Sensor" in GB2312 in a property of the module: read as UTF-8 and
+    // written back declared "utf-8", it would be corrupted.
+    const std::string gb2312 = "\xB4\xAB\xB8\xD0\xC6\xF7";
+    const std::string config =
+        moduleConfigText(MODEL, codeNode("100002", moduleItem("Sensor16", "(isInfrared=2)(name=" + gb2312 + ")")),
+                         "gb2312");
+    m_sandbox.writeFile(MODULE_CONFIG, config);
+    m_sandbox.writeFile(GPIO38, "1\n");
+    const SandboxResult result = run();
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + MODULE_CONFIG +
+                  " is not UTF-8 and holds non-ASCII text, left unchanged\n" + FAILED,
+              result.out);
+    EXPECT_EQ(config, moduleConfig());
+}
+
+TEST_F(SiltaneTest, AsciiOrUtf8TextIsUpdatedWhateverTheDeclaration)
+{
+    const std::string utf8 = "\xE4\xBC\xA0\xE6\x84\x9F\xE5\x99\xA8";
+    const struct
+    {
+        const char* encoding;
+        std::string extra;
+        const char* writtenEncoding;
+    } cases[] = {
+        {"gb2312", "", "utf-8"},
+        {"utf-8", "(name=" + utf8 + ")", "utf-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        Sandbox sandbox;
+        sandbox.writeFile(MACHINE_INFO, machineInfoText(MODEL, CODE));
+        sandbox.writeFile(GPIO38, "1\n");
+        const std::string detail = "(isInfrared=2)" + c.extra;
+        sandbox.writeFile(MODULE_CONFIG, moduleConfigText(MODEL, codeNode("100002", moduleItem("Sensor16", detail)),
+                                                          c.encoding));
+        EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, sandbox.run(KW_PROGRAM_SILTANE).out);
+        EXPECT_EQ(moduleConfigText(MODEL, codeNode("100002", moduleItem("Sensor16", detail + NEW_INFRARED)),
+                                   c.writtenEncoding),
+                  sandbox.readFile(MODULE_CONFIG));
+    }
+}
+
+TEST_F(SiltaneTest, AFailedWriteIsReportedAsAFailure)
+{
+    const std::string config = configWithDetail("(isInfrared=2)");
+    m_sandbox.writeFile(MODULE_CONFIG, config);
+    m_sandbox.writeFile(GPIO38, "1\n");
+    const ReadOnlyRun result = runWithReadOnlyFolder(m_sandbox.hostPath("/hd1/moduleConfig"), [this] {
+        const SandboxResult inside = run();
+        fputs(inside.out.c_str(), stdout);
+        return inside.status;
+    });
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + FAILED, result.out);
+    EXPECT_EQ(config, moduleConfig());
+}
