@@ -121,7 +121,7 @@ int InfraredUpdater::appendModuleDetail(const std::string& path, const std::stri
                                         const std::string& hardwareCode, const std::string& text)
 {
     XmlConfigureTool tool;
-    if (hardwareCode.empty() || tool.open(path, UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
+    if (tool.open(path, UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
         return 0;
     // A failure drops the tool without close: the file stays as it was.
     const int changed = appendToDetails(tool, modelNode, hardwareCode, text);
@@ -145,12 +145,14 @@ int InfraredUpdater::appendToDetails(XmlConfigureTool& tool, const std::string& 
 {
     SafePointer<XmlConfigureNode> model;
     XmlConfigureNodeList children;
-    if (tool.getConfigNode(modelNode, model) == 0 || model->getAllConfigNodeList(children) == 0)
+    // An empty code is no code: every name contains it.
+    if (hardwareCode.empty() || tool.getConfigNode(modelNode, model) == 0 ||
+        model->getAllConfigNodeList(children) == 0)
         return -1;
     int changed = 0;
     for (const SafePointer<XmlConfigureNode>& child : children) {
         std::string name;
-        if (hardwareCode.empty() || child->getNodeName(name) == 0 || name.find(hardwareCode) == std::string::npos)
+        if (child->getNodeName(name) == 0 || name.find(hardwareCode) == std::string::npos)
             continue;
         const int changedHere = appendToItems(child, text);
         if (changedHere < 0)

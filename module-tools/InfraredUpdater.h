@@ -46,9 +46,9 @@ public:
                            const std::string& text);
 
     /// The edit of appendModuleDetail on an open document.
-    /// @returns the number of details changed; -1 for a missing model node,
-    /// no named child, a matching child without items or an item without
-    /// detail (details changed before stay changed in the document).
+    /// @returns the number of details changed; -1 for an empty code, a
+    /// missing model node, no named child, a matching child without items or
+    /// an item without detail (details changed before stay changed in the document).
     static int appendToDetails(XmlConfigureTool& tool, const std::string& modelNode, const std::string& hardwareCode,
                                const std::string& text);
 };
