@@ -1,0 +1,138 @@
+#include "SensorFileCopier.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "File.h"
+#include "ModuleRecord.h"
+#include "SafePointer.h"
+#include "SystemControl.h"
+#include "XmlConfigureNode.h"
+#include "XmlConfigureTool.h"
+#include "copy_command.h"
+#include "machine_info_text.h"
+#include "module_config_reader.h"
+#include "value_convert.h"
+
+namespace
+{
+constexpr uint32_t UTF8 = 1;
+constexpr const char SENSOR_TYPE_NODE[] = "SensorType";
+
+/// Calls copy for each complete item of one sensor-type node.
+void copyItemsOf(const SafePointer<XmlConfigureNode>& typeNode, int type, bool force,
+                 const SensorFileCopier::CopyAction& copy)
+{
+    XmlConfigureItemList items;
+    typeNode->getItemList(items);
+    for (size_t index = 0; index < items.size(); ++index) {
+        std::string source;
+        std::string dest;
+        items[index]->getProperty("source", source);
+        items[index]->getProperty("dest", dest);
+        // "cp" with one path would take the other for its source or target.
+        if (source.empty() || dest.empty()) {
+            printf("SensorType %d item[%d] has no source or dest, skipped\n", type, static_cast<int>(index));
+            continue;
+        }
+        copy(source, dest, force);
+    }
+}
+
+/// Calls copy for the items of every child of "SensorType" named with the type.
+void copyTypeNodes(const SafePointer<XmlConfigureNode>& sensorTypes, int type, bool force,
+                   const SensorFileCopier::CopyAction& copy)
+{
+    XmlConfigureNodeList typeNodes;
+    sensorTypes->getAllConfigNodeList(typeNodes);
+    for (const SafePointer<XmlConfigureNode>& typeNode : typeNodes) {
+        std::string name;
+        int nodeType = 0;
+        typeNode->getNodeName(name);
+        stringToValue(name, nodeType);
+        if (nodeType == type)
+            copyItemsOf(typeNode, type, force, copy);
+    }
+}
+} // namespace
+
+int SensorFileCopier::run()
+{
+    std::string code;
+    int type = 0;
+    if (getHardwareCode(code) == 0 || getSensorType(code, type) == 0)
+        return 0;
+    if (parseAndExecute(type) == 0) {
+        puts("parseAndExecute failed");
+        return 0;
+    }
+    return 1;
+}
+
+int SensorFileCopier::getHardwareCode(std::string& code)
+{
+    return readHardwareCode(MACHINE_INFO_PATH, code);
+}
+
+int SensorFileCopier::getSensorType(const std::string& code, int& type)
+{
+    if (File::exists(MODULE_CONFIG_PATH) == 0) {
+        puts("open failed");
+        return 0;
+    }
+    // A later item that is incomplete does not take the first record's type away.
+    std::vector<ModuleRecord> records;
+    parseModuleConfigure(MODULE_CONFIG_PATH, PRODUCT_MODEL, code, records);
+    if (records.empty())
+        return 0;
+    type = records.front().getModuleId();
+    return 1;
+}
+
+int SensorFileCopier::parseAndExecute(int type)
+{
+    XmlConfigureTool tool;
+    if (tool.open(SENSOR_FILE_COPY_PATH, UTF8, XmlConfigureTool::MODE_READ) == 0) {
+        printf("open %s failed\n", "sensor.xml");
+        return 0;
+    }
+    return walkCopyList(tool, type, copyFile);
+}
+
+int SensorFileCopier::walkCopyList(const XmlConfigureTool& tool, int type, const CopyAction& copy)
+{
+    XmlConfigureNodeList rootNodes;
+    if (tool.getAllConfigNodeList(rootNodes) == 0)
+        return 1;
+    for (size_t index = 0; index < rootNodes.size(); ++index) {
+        const SafePointer<XmlConfigureNode>& node = rootNodes[index];
+        std::string name;
+        if (node->getNodeName(name) == 0) {
+            printf("pRootNodeList[%d] getNodeName failed", static_cast<int>(index));
+            return 0;
+        }
+        // Each node's own value: a text other than true or false leaves it
+        // false, never the value of the node before.
+        bool force = false;
+        if (node->getProperty("force", force) == 0) {
+            printf("pRootNodeList[%d] getProperty force failed", static_cast<int>(index));
+            return 0;
+        }
+        if (name == SENSOR_TYPE_NODE)
+            copyTypeNodes(node, type, force, copy);
+    }
+    return 1;
+}
+
+void SensorFileCopier::copyFile(const std::string& source, const std::string& dest, bool force)
+{
+    if (!force && File::exists(dest.c_str()) != 0)
+        return;
+    std::string command;
+    if (buildCopyCommand(source, dest, command) == 0) {
+        printf("copy command too long, not run: %s -> %s\n", source.c_str(), dest.c_str());
+        return;
+    }
+    puts(command.c_str());
+    runSystemCommand(command.c_str(), COMMAND_TIMEOUT_SECONDS);
+}

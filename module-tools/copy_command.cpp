@@ -1,0 +1,12 @@
+#include "copy_command.h"
+
+#include "ShellWord.h"
+
+int buildCopyCommand(const std::string& source, const std::string& dest, std::string& command)
+{
+    const std::string built = "cp " + shellWord(source) + " " + shellWord(dest);
+    if (built.size() >= COPY_COMMAND_CAPACITY)
+        return 0;
+    command = built;
+    return 1;
+}

@@ -1,0 +1,265 @@
+// Feravon run as built, in a sandbox: the machine information, the module
+// configuration and the copy list are files of the sandbox's world, and the
+// command service runs the copies with the real /bin/sh and cp inside it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandService.h"
+#include "ModuleToolsWorld.h"
+#include "Sandbox.h"
+
+namespace
+{
+using Commands = std::vector<std::string>;
+
+const std::string CODE = "100001";
+const std::string SOURCE_DIR = "/hd1/moduleConfig/sensor/16/";
+const std::string DEST_DIR = "/mnt/mtd/code/";
+const std::string FAILED = "parseAndExecute failed\n";
+
+/// The copy list: root nodes, each "<Configure name=... force=...>...</Configure>".
+std::string copyListText(const std::string& rootNodes)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configure name=\"SensorFileCopy\">\n" + rootNodes +
+           "</Configure>\n";
+}
+
+std::string copyItem(const std::string& source, const std::string& dest)
+{
+    return "<ConfigItem source=\"" + source + "\" dest=\"" + dest + "\"/>\n";
+}
+
+std::string sensorTypeNode(const std::string& force, const std::string& typeNodes)
+{
+    return "<Configure name=\"SensorType\" force=\"" + force + "\">\n" + typeNodes + "</Configure>\n";
+}
+
+std::string typeNode(const std::string& type, const std::string& items)
+{
+    return "<Configure name=\"" + type + "\">\n" + items + "</Configure>\n";
+}
+
+std::string copyLine(const std::string& name)
+{
+    return "cp " + SOURCE_DIR + name + " " + DEST_DIR + name;
+}
+
+/// The module configuration: under QAR540, the code node's modules.
+std::string moduleConfigFor(const std::string& codeNodeName, const std::string& items)
+{
+    return moduleConfigText("QAR540", codeNode(codeNodeName, items));
+}
+
+class FeravonTest : public ::testing::Test
+{
+protected:
+    FeravonTest()
+    {
+        m_sandbox.writeFile(MACHINE_INFO, machineInfoText("IPC3200", CODE));
+        m_sandbox.writeFile(MODULE_CONFIG, moduleConfigFor("100001,100002", moduleItem("Sensor16", "")));
+        m_sandbox.writeFile(SOURCE_DIR + "a.bin", "sensor table A");
+        m_sandbox.writeFile(SOURCE_DIR + "b.bin", "sensor table B");
+        m_sandbox.makeFolder(DEST_DIR);
+    }
+
+    /// A copy list of a.bin and b.bin for sensor type 16, and c.bin for type 7.
+    void writeCopyList(const std::string& force)
+    {
+        m_sandbox.writeFile(SENSOR_FILE_COPY,
+                            copyListText(sensorTypeNode(
+                                force, typeNode("16", copyItem(SOURCE_DIR + "a.bin", DEST_DIR + "a.bin") +
+                                                          copyItem(SOURCE_DIR + "b.bin", DEST_DIR + "b.bin")) +
+                                           typeNode("7", copyItem(SOURCE_DIR + "c.bin", DEST_DIR + "c.bin")))));
+    }
+
+    SandboxResult run() const { return m_sandbox.run(KW_PROGRAM_FERAVON); }
+    std::string dest(const std::string& name) const
+    {
+        return m_sandbox.exists(DEST_DIR + name) ? m_sandbox.readFile(DEST_DIR + name) : "<none>";
+    }
+
+    Sandbox m_sandbox;
+};
+} // namespace
+
+TEST_F(FeravonTest, ForceTrueCopiesEveryFileOfTheTypeOnEveryRun)
+{
+    CommandService service(m_sandbox);
+    writeCopyList("true");
+    m_sandbox.writeFile(DEST_DIR + "b.bin", "old B");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const SandboxResult result = run();
+        EXPECT_EQ(1, result.status) << result.err;
+        EXPECT_EQ(copyLine("a.bin") + "\n" + copyLine("b.bin") + "\n", result.out);
+        EXPECT_EQ("sensor table A", dest("a.bin"));
+        EXPECT_EQ("sensor table B", dest("b.bin"));
+        EXPECT_EQ("<none>", dest("c.bin"));
+    }
+    EXPECT_EQ((Commands{copyLine("a.bin"), copyLine("b.bin"), copyLine("a.bin"), copyLine("b.bin")}),
+              service.commands());
+}
+
+TEST_F(FeravonTest, ForceFalseCopiesOnlyMissingFilesAndASecondRunNothing)
+{
+    CommandService service(m_sandbox);
+    writeCopyList("false");
+    m_sandbox.writeFile(DEST_DIR + "b.bin", "old B");
+    const SandboxResult first = run();
+    EXPECT_EQ(1, first.status) << first.err;
+    EXPECT_EQ(copyLine("a.bin") + "\n", first.out);
+    EXPECT_EQ("sensor table A", dest("a.bin"));
+    EXPECT_EQ("old B", dest("b.bin"));
+
+    const SandboxResult second = run();
+    EXPECT_EQ(1, second.status);
+    EXPECT_EQ("", second.out);
+    EXPECT_EQ((Commands{copyLine("a.bin")}), service.commands());
+}
+
+TEST_F(FeravonTest, NamesWithBlanksAndShellCharactersAreCopiedAsThemselves)
+{
+    CommandService service(m_sandbox);
+    const std::string source = "/hd1/moduleConfig/sensor 16/lens table.bin";
+    const std::string blanks = DEST_DIR + "lens table.bin";
+    const std::string shellCharacters = DEST_DIR + "it's; $(id) *.bin";
+    m_sandbox.writeFile(source, "lens table");
+    m_sandbox.writeFile(SENSOR_FILE_COPY, copyListText(sensorTypeNode(
+                                              "true", typeNode("16", copyItem(source, blanks) +
+                                                                         copyItem(source, shellCharacters)))));
+    const SandboxResult result = run();
+    EXPECT_EQ(1, result.status) << result.err;
+    EXPECT_EQ("cp '/hd1/moduleConfig/sensor 16/lens table.bin' '/mnt/mtd/code/lens table.bin'\n"
+              "cp '/hd1/moduleConfig/sensor 16/lens table.bin' '/mnt/mtd/code/it'\\''s; $(id) *.bin'\n",
+              result.out);
+    EXPECT_EQ("lens table", m_sandbox.readFile(blanks));
+    EXPECT_EQ("lens table", m_sandbox.readFile(shellCharacters));
+    EXPECT_EQ(2u, service.commands().size());
+}
+
+TEST_F(FeravonTest, WithoutTheCommandServiceTheCopiesAreTriedAndTheRunEnds)
+{
+    CommandService service(m_sandbox, CommandService::Mode::Absent);
+    writeCopyList("true");
+    const SandboxResult result = run();
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(copyLine("a.bin") + "\n" + copyLine("b.bin") + "\n", result.out);
+    EXPECT_NE(std::string::npos, result.err.find("connect_to_local_md")) << result.err;
+    EXPECT_EQ("<none>", dest("a.bin"));
+    EXPECT_EQ("<none>", dest("b.bin"));
+}
+
+TEST_F(FeravonTest, EachRootNodeHasItsOwnForce)
+{
+    CommandService service(m_sandbox);
+    // "yes" is no truth value: the node's force is false, not the true of
+    // the node before it, so the existing destination is kept.
+    m_sandbox.writeFile(SENSOR_FILE_COPY,
+                        copyListText("<Configure name=\"Other\" force=\"true\"/>\n" +
+                                     sensorTypeNode("yes", typeNode("16", copyItem(SOURCE_DIR + "a.bin", DEST_DIR + "a.bin") +
+                                                                              copyItem(SOURCE_DIR + "b.bin", DEST_DIR + "b.bin")))));
+    m_sandbox.writeFile(DEST_DIR + "b.bin", "old B");
+    EXPECT_EQ(copyLine("a.bin") + "\n", run().out);
+    EXPECT_EQ("old B", dest("b.bin"));
+    EXPECT_EQ((Commands{copyLine("a.bin")}), service.commands());
+}
+
+TEST_F(FeravonTest, ARootNodeWithoutForceStopsTheWork)
+{
+    CommandService service(m_sandbox);
+    m_sandbox.writeFile(SENSOR_FILE_COPY,
+                        copyListText("<Configure name=\"Other\"/>\n" +
+                                     sensorTypeNode("true", typeNode("16", copyItem(SOURCE_DIR + "a.bin", DEST_DIR + "a.bin")))));
+    const SandboxResult result = run();
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("pRootNodeList[0] getProperty force failed" + FAILED, result.out);
+    EXPECT_TRUE(service.commands().empty());
+    EXPECT_EQ("<none>", dest("a.bin"));
+}
+
+TEST_F(FeravonTest, IncompleteItemsAndCommandsThatDoNotFitAreSkipped)
+{
+    CommandService service(m_sandbox);
+    const std::string longName = std::string(60, 'n') + ".bin";
+    m_sandbox.writeFile(SOURCE_DIR + longName, "long");
+    m_sandbox.writeFile(SENSOR_FILE_COPY,
+                        copyListText(sensorTypeNode(
+                            "true", typeNode("16", "<ConfigItem source=\"" + SOURCE_DIR + "b.bin\"/>\n" +
+                                                       copyItem(SOURCE_DIR + longName, DEST_DIR + longName) +
+                                                       copyItem(SOURCE_DIR + "a.bin", DEST_DIR + "a.bin")))));
+    const SandboxResult result = run();
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("SensorType 16 item[0] has no source or dest, skipped\n"
+              "copy command too long, not run: " + SOURCE_DIR + longName + " -> " + DEST_DIR + longName + "\n" +
+                  copyLine("a.bin") + "\n",
+              result.out);
+    EXPECT_EQ((Commands{copyLine("a.bin")}), service.commands());
+    EXPECT_EQ("<none>", dest(longName));
+    EXPECT_EQ("<none>", dest("b.bin"));
+}
+
+TEST_F(FeravonTest, TheSensorTypeIsTheFirstModuleOfTheHardwareCode)
+{
+    const struct
+    {
+        const char* what;
+        std::string machineInfo;
+        std::string moduleConfig;
+        const char* copied; // the file copied, or null for none
+    } cases[] = {
+        {"code within a list", machineInfoText("IPC3200", "100002"), moduleConfigFor("100001,100002", moduleItem("Sensor16", "")), "a.bin"},
+        {"first of two modules", machineInfoText("IPC3200", CODE),
+         moduleConfigFor("100001", moduleItem("Sensor16", "") + moduleItem("Sensor7", "")), "a.bin"},
+        {"other type", machineInfoText("IPC3200", CODE), moduleConfigFor("100001", moduleItem("Sensor7", "")), "c.bin"},
+        // A code shorter than six characters ends at the line end.
+        {"short code, CR LF", machineInfoText("IPC3200", "10001", "\r\n"), moduleConfigFor("10001", moduleItem("Sensor16", "")), "a.bin"},
+        {"short code, LF", machineInfoText("IPC3200", "10001"), moduleConfigFor("10001", moduleItem("Sensor16", "")), "a.bin"},
+        // No module record for the code: nothing to copy.
+        {"no node for the code", machineInfoText("IPC3200", "999999"), moduleConfigFor("100001", moduleItem("Sensor16", "")), nullptr},
+        {"module without its node", machineInfoText("IPC3200", CODE), moduleConfigFor("100001", moduleItem("Missing", "")), nullptr},
+        {"empty hardware code", machineInfoText("IPC3200", ""), moduleConfigFor("100001", moduleItem("Sensor16", "")), nullptr},
+        {"no hardware code", "DeviceType=3\n", moduleConfigFor("100001", moduleItem("Sensor16", "")), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox sandbox;
+        CommandService service(sandbox);
+        sandbox.writeFile(MACHINE_INFO, c.machineInfo);
+        sandbox.writeFile(MODULE_CONFIG, c.moduleConfig);
+        for (const char* name : {"a.bin", "c.bin"})
+            sandbox.writeFile(SOURCE_DIR + name, name);
+        sandbox.makeFolder(DEST_DIR);
+        sandbox.writeFile(SENSOR_FILE_COPY,
+                          copyListText(sensorTypeNode("true", typeNode("16", copyItem(SOURCE_DIR + "a.bin", DEST_DIR + "a.bin")) +
+                                                                  typeNode("7", copyItem(SOURCE_DIR + "c.bin", DEST_DIR + "c.bin")))));
+        const SandboxResult result = sandbox.run(KW_PROGRAM_FERAVON);
+        EXPECT_EQ(1, result.status) << result.err;
+        if (c.copied != nullptr) {
+            EXPECT_EQ(copyLine(c.copied) + "\n", result.out);
+            EXPECT_EQ(c.copied, sandbox.readFile(DEST_DIR + c.copied));
+        } else {
+            EXPECT_EQ("", result.out);
+            EXPECT_TRUE(service.commands().empty());
+        }
+    }
+}
+
+TEST_F(FeravonTest, MissingInputsEndTheRun)
+{
+    CommandService service(m_sandbox);
+    const SandboxResult noList = run();
+    EXPECT_EQ(1, noList.status);
+    EXPECT_EQ("open sensor.xml failed\n" + FAILED, noList.out);
+
+    writeCopyList("true");
+    m_sandbox.writeFile(MODULE_CONFIG, "");
+    EXPECT_EQ("", run().out);
+    m_sandbox.writeFile(MACHINE_INFO, "");
+    EXPECT_EQ("", run().out);
+    Sandbox noModuleConfig;
+    noModuleConfig.writeFile(MACHINE_INFO, machineInfoText("IPC3200", CODE));
+    EXPECT_EQ("open failed\n", noModuleConfig.run(KW_PROGRAM_FERAVON).out);
+    EXPECT_TRUE(service.commands().empty());
+}
