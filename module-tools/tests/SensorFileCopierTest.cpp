@@ -138,6 +138,8 @@ TEST(CopyCommand, EachPathIsOneWordAndACommandThatDoesNotFitIsRefused)
         {"/hd1/sensor/16/a.bin", "/mnt/mtd/a.bin", "cp /hd1/sensor/16/a.bin /mnt/mtd/a.bin"},
         {"/hd1/my file.bin", "/mnt/it's.bin", "cp '/hd1/my file.bin' '/mnt/it'\\''s.bin'"},
         {"/a;reboot", "/b $(x)", "cp '/a;reboot' '/b $(x)'"},
+        // A relative path that begins with '-' is no option of cp.
+        {"-rf", "--target-directory=x", "cp ./-rf ./--target-directory=x"},
         // 99 characters fit the 100-byte text, 100 do not.
         {"/" + std::string(45, 's'), "/" + std::string(48, 'd'),
          "cp /" + std::string(45, 's') + " /" + std::string(48, 'd')},
