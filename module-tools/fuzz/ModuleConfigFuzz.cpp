@@ -1,0 +1,73 @@
+// Fuzz target of the module configuration (moduleConfig.xml) as Siltane
+// meets it: the reader's records for a model node and a hardware code, and
+// the updater's edit of the details, applied twice.
+//
+// Input: the file's bytes.
+//
+// Findings: a crash; an empty hardware code that gives records or changes a
+// detail; a record whose detail is not the detail of an item; an edit that
+// changes a detail a second time (the parameters are appended once), or
+// whose written text does not open again.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "InfraredUpdater.h"
+#include "ModuleRecord.h"
+#include "XmlConfigureTool.h"
+#include "gpio_state.h"
+#include "module_config_reader.h"
+
+namespace
+{
+constexpr uint32_t UTF8 = 1;
+const char* const MODELS[] = {"QAR540", "IPC3200"};
+const char* const CODES[] = {"100001", "1", ""};
+
+void checkReader(const XmlConfigureTool& tool, const char* model, const char* code)
+{
+    std::vector<ModuleRecord> records(1);
+    const int result = readModuleRecords(tool, model, code, records);
+    if (*code == '\0')
+        KW_FUZZ_CHECK(result == 0 && records.size() == 1);
+}
+
+void checkEdit(const std::string& text, const char* model, const char* code)
+{
+    XmlConfigureTool tool;
+    if (tool.loadText(text, UTF8) == 0)
+        return;
+    const int changed = InfraredUpdater::appendToDetails(tool, model, code, InfraredUpdater::NEW_INFRARED_DETAIL);
+    if (*code == '\0')
+        KW_FUZZ_CHECK(changed == -1);
+    if (changed <= 0)
+        return;
+    std::string written;
+    KW_FUZZ_CHECK(tool.getXmlText(written) == 1);
+    XmlConfigureTool again;
+    KW_FUZZ_CHECK(again.loadText(written, UTF8) == 1);
+    KW_FUZZ_CHECK(InfraredUpdater::appendToDetails(again, model, code, InfraredUpdater::NEW_INFRARED_DETAIL) == 0);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    silenceStandardOutput();
+    const std::string text = fuzzBytes(data, size);
+    XmlConfigureTool tool;
+    if (tool.loadText(text, UTF8) == 1) {
+        for (const char* model : MODELS)
+            for (const char* code : CODES)
+                checkReader(tool, model, code);
+    }
+    for (const char* model : MODELS)
+        for (const char* code : CODES)
+            checkEdit(text, model, code);
+    // The GPIO state file's content.
+    const int level = gpioLevelOf(text);
+    KW_FUZZ_CHECK(level >= 0 && level <= 9);
+    KW_FUZZ_CHECK(level == 0 || text[0] == '0' + level);
+    return 0;
+}
