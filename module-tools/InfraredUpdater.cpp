@@ -129,9 +129,9 @@ int InfraredUpdater::appendModuleDetail(const std::string& path, const std::stri
         return 0;
     if (changed == 0)
         return 1;
-    // The document was read as UTF-8 whatever the file declared, and is
-    // written back declaring UTF-8: bytes of another encoding would come out
-    // as broken or different characters for every later reader.
+    // The file was parsed as UTF-8 whatever it declared: bytes of another
+    // encoding (GB2312) may have been misread, and writing the document back
+    // would make the damage lasting. ASCII reads the same in every encoding.
     std::string printed;
     if (!tool.isUtf8() && (tool.getXmlText(printed) == 0 || holdsNonAsciiBytes(printed))) {
         printf("%s is not UTF-8 and holds non-ASCII text, left unchanged\n", path.c_str());

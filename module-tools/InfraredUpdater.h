@@ -39,9 +39,9 @@ public:
     /// @returns 1 when the file was processed (and, if changed, written); 0
     /// with the file unchanged for an empty code, a file that cannot be opened,
     /// a missing model node, a matching child without items or an item
-    /// without detail, a file not read as UTF-8 that holds bytes of 0x80 and
-    /// above (printed: writing it back declared UTF-8 would corrupt it), or a
-    /// failed write.
+    /// without detail, a file not declared UTF-8 that holds bytes of 0x80 and
+    /// above (printed: it was parsed as UTF-8, and writing it back could make
+    /// a misread lasting), or a failed write.
     int appendModuleDetail(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
                            const std::string& text);
 
