@@ -1,6 +1,8 @@
 // The infrared updater's edit of the module configuration and the GPIO state
-// byte, on files in a scoped folder.
+// byte, on files in a scoped folder or, for a full file system, in a world.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -8,7 +10,7 @@
 #include "InfraredUpdater.h"
 #include "LogLines.h"
 #include "ModuleToolsWorld.h"
-#include "ReadOnlyFolder.h"
+#include "Sandbox.h"
 #include "ScopedTempDir.h"
 #include "gpio_state.h"
 
@@ -106,15 +108,22 @@ TEST_F(AppendModuleDetailTest, FailuresLeaveTheFileAsItWas)
     EXPECT_FALSE(fileExists(m_dir.file("missing.xml")));
 }
 
-TEST_F(AppendModuleDetailTest, AFailedWriteIsAFailure)
+TEST(AppendModuleDetail, AFailedWriteIsAFailure)
 {
-    const std::string before = write(codeNode("1", moduleItem("Sensor16", "(a=1)")));
-    const ReadOnlyRun run = runWithReadOnlyFolder(m_dir.path(), [this] { return append("1"); });
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(before, readFile(path()));
-    // The same edit where it can be written.
-    EXPECT_EQ(1, append("1"));
-    EXPECT_NE(before, readFile(path()));
+    // A full file system: the new file cannot be written beside the old one.
+    Sandbox world;
+    world.mountFileSystem("/hd1", 64 * 1024);
+    const std::string before = moduleConfigText("M", codeNode("1", moduleItem("Sensor16", "(a=1)")));
+    world.writeFile(MODULE_CONFIG, before);
+    const std::string filler = world.hostPath("/hd1/.filler");
+    world.fillFileSystem("/hd1/.filler");
+    InfraredUpdater updater;
+    EXPECT_EQ(0, updater.appendModuleDetail(world.hostPath(MODULE_CONFIG), "M", "1", TEXT));
+    EXPECT_EQ(before, world.readFile(MODULE_CONFIG));
+    // The same edit once there is room.
+    unlink(filler.c_str());
+    EXPECT_EQ(1, updater.appendModuleDetail(world.hostPath(MODULE_CONFIG), "M", "1", TEXT));
+    EXPECT_EQ(moduleConfigText("M", codeNode("1", moduleItem("Sensor16", "(a=1)" + TEXT))), world.readFile(MODULE_CONFIG));
 }
 
 TEST(GpioState, TheFirstByteIsTheLevelAsADecimalDigit)

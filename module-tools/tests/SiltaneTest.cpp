@@ -6,7 +6,6 @@
 #include <string>
 
 #include "ModuleToolsWorld.h"
-#include "ReadOnlyFolder.h"
 #include "Sandbox.h"
 
 namespace
@@ -200,15 +199,14 @@ TEST_F(SiltaneTest, AsciiOrUtf8TextIsUpdatedWhateverTheDeclaration)
 
 TEST_F(SiltaneTest, AFailedWriteIsReportedAsAFailure)
 {
+    // A full file system: the new file cannot be written beside the old one.
+    m_sandbox.mountFileSystem("/hd1/moduleConfig", 64 * 1024);
     const std::string config = configWithDetail("(isInfrared=2)");
     m_sandbox.writeFile(MODULE_CONFIG, config);
     m_sandbox.writeFile(GPIO38, "1\n");
-    const ReadOnlyRun result = runWithReadOnlyFolder(m_sandbox.hostPath("/hd1/moduleConfig"), [this] {
-        const SandboxResult inside = run();
-        fputs(inside.out.c_str(), stdout);
-        return inside.status;
-    });
-    EXPECT_EQ(0, result.status);
+    m_sandbox.fillFileSystem("/hd1/moduleConfig/.filler");
+    const SandboxResult result = run();
+    EXPECT_EQ(0, result.status) << result.err;
     EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + FAILED, result.out);
     EXPECT_EQ(config, moduleConfig());
 }
