@@ -4,24 +4,19 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "InfraredUpdater.h"
-#include "LogLines.h"
 #include "ModuleToolsWorld.h"
 #include "Sandbox.h"
 #include "ScopedTempDir.h"
+#include "XmlTestFiles.h"
 #include "gpio_state.h"
 
 namespace
 {
 const std::string TEXT = "(new=1)";
 
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 class AppendModuleDetailTest : public ::testing::Test
 {
@@ -55,7 +50,7 @@ TEST_F(AppendModuleDetailTest, AppendsToEveryItemOfEveryNodeThatContainsTheCode)
                                         codeNode("3", moduleItem("Sensor7", "(c=3)")) +
                                         codeNode("2,4", moduleItem("Sensor7", "(d=4)" + TEXT) +
                                                             moduleItem("Lens", "(e=5)" + TEXT))),
-              readFile(path()));
+              readBytes(path()));
 }
 
 TEST_F(AppendModuleDetailTest, LeavesDetailsThatCarryTheNewInfraredKey)
@@ -64,21 +59,21 @@ TEST_F(AppendModuleDetailTest, LeavesDetailsThatCarryTheNewInfraredKey)
     write(codeNode("1", moduleItem("Sensor16", carrying) + moduleItem("Lens", "(a=1)")));
     EXPECT_EQ(1, append("1"));
     EXPECT_EQ(moduleConfigText("M", codeNode("1", moduleItem("Sensor16", carrying) + moduleItem("Lens", "(a=1)" + TEXT))),
-              readFile(path()));
+              readBytes(path()));
     // Once every detail carries it, nothing is written: not even the layout changes.
     const std::string allCarrying = "<?xml version=\"1.0\"?>\n<Configure name=\"\"> <Configure name=\"M\">"
                                     "<Configure name=\"1\"><ConfigItem moduleName=\"Lens\" detail=\"" +
                                     carrying + "\"/></Configure></Configure></Configure>";
     writeBytes(path(), allCarrying);
     EXPECT_EQ(1, append("1"));
-    EXPECT_EQ(allCarrying, readFile(path()));
+    EXPECT_EQ(allCarrying, readBytes(path()));
 }
 
 TEST_F(AppendModuleDetailTest, NoMatchingNodeIsSuccessWithTheFileUntouched)
 {
     const std::string before = write(codeNode("1", moduleItem("Sensor16", "(a=1)")));
     EXPECT_EQ(1, append("9"));
-    EXPECT_EQ(before, readFile(path()));
+    EXPECT_EQ(before, readBytes(path()));
 }
 
 TEST_F(AppendModuleDetailTest, FailuresLeaveTheFileAsItWas)
@@ -102,7 +97,7 @@ TEST_F(AppendModuleDetailTest, FailuresLeaveTheFileAsItWas)
         SCOPED_TRACE(c.what);
         const std::string before = write(c.codeNodes);
         EXPECT_EQ(0, append(c.code, c.model));
-        EXPECT_EQ(before, readFile(path()));
+        EXPECT_EQ(before, readBytes(path()));
     }
     EXPECT_EQ(0, m_updater.appendModuleDetail(m_dir.file("missing.xml"), "M", "1", TEXT));
     EXPECT_FALSE(fileExists(m_dir.file("missing.xml")));
