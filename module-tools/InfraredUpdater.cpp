@@ -33,8 +33,20 @@ bool holdsNonAsciiBytes(const std::string& text)
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+/// Whether every key of the text is read from the detail with the text appended.
+bool keepsItsKeys(const std::string& detail, const std::string& text)
+{
+    const std::map<std::string, std::string> appended = paramsOf(detail + text);
+    for (const auto& [key, value] : paramsOf(text)) {
+        if (appended.count(key) == 0)
+            return false;
+    }
+    return true;
+}
+
 /// Appends text to the details of one code node's items.
-/// @returns the number changed, or -1 when the node has no items or an item has no detail.
+/// @returns the number changed, or -1 when the node has no items or an item
+/// has no detail or one that would swallow the text.
 int appendToItems(const SafePointer<XmlConfigureNode>& codeNode, const std::string& text)
 {
     XmlConfigureItemList items;
@@ -48,6 +60,13 @@ int appendToItems(const SafePointer<XmlConfigureNode>& codeNode, const std::stri
         std::string marker;
         if (getModuleParam(paramsOf(detail), InfraredUpdater::NEW_INFRARED_KEY, marker) != 0)
             continue;
+        // A detail that leaves a group open would take the text into that
+        // group: the parameters would not be read, and every run would
+        // append them again.
+        if (!keepsItsKeys(detail, text)) {
+            printf("detail \"%s\" leaves a group open, not changed\n", detail.c_str());
+            return -1;
+        }
         item->setProperty("detail", detail + text);
         ++changed;
     }

@@ -38,8 +38,9 @@ public:
     /// NEW_INFRARED_KEY already, and writes the file back when anything changed.
     /// @returns 1 when the file was processed (and, if changed, written); 0
     /// with the file unchanged for an empty code, a file that cannot be opened,
-    /// a missing model node, a matching child without items or an item
-    /// without detail, a file not declared UTF-8 that holds bytes of 0x80 and
+    /// a missing model node, a matching child without items, an item
+    /// without detail or with one that leaves a group open (printed: the
+    /// text would become part of that group), a file not declared UTF-8 that holds bytes of 0x80 and
     /// above (printed: it was parsed as UTF-8, and writing it back could make
     /// a misread lasting), or a failed write.
     int appendModuleDetail(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
@@ -48,7 +49,8 @@ public:
     /// The edit of appendModuleDetail on an open document.
     /// @returns the number of details changed; -1 for an empty code, a
     /// missing model node, no named child, a matching child without items or
-    /// an item without detail (details changed before stay changed in the document).
+    /// an item without detail or with one that leaves a group open (details
+    /// changed before stay changed in the document).
     static int appendToDetails(XmlConfigureTool& tool, const std::string& modelNode, const std::string& hardwareCode,
                                const std::string& text);
 };

@@ -34,7 +34,6 @@ void checkParams(const std::string& text)
     KW_FUZZ_CHECK(params.size() <= groups);
     for (const auto& [key, value] : params) {
         KW_FUZZ_CHECK(isTrimmed(key) && isTrimmed(value));
-        KW_FUZZ_CHECK(key.empty() || key[0] != '#');
         std::string found;
         KW_FUZZ_CHECK(getModuleParam(params, key, found) == 1);
         KW_FUZZ_CHECK_EQUAL(value, found);

@@ -90,6 +90,9 @@ TEST_F(AppendModuleDetailTest, FailuresLeaveTheFileAsItWas)
         {"item without detail",
          codeNode("1", moduleItem("Sensor16", "") + "\t\t\t<ConfigItem moduleName=\"Lens\" />\n"), "1", "M"},
         {"no such model", codeNode("1", moduleItem("Sensor16", "")), "1", "N"},
+        // The text would close that group: its parameters would never be
+        // read, and each run would append them again.
+        {"detail with an open group", codeNode("1", moduleItem("Sensor16", "") + moduleItem("Lens", "(a=1)(b")), "1", "M"},
         // An empty code is contained in every name: it is no code at all.
         {"empty code", codeNode("1", moduleItem("Sensor16", "")), "", "M"},
     };
