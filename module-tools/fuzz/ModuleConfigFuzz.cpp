@@ -5,9 +5,8 @@
 // Input: the file's bytes.
 //
 // Findings: a crash; an empty hardware code that gives records or changes a
-// detail; a record whose detail is not the detail of an item; an edit that
-// changes a detail a second time (the parameters are appended once), or
-// whose written text does not open again.
+// detail; an edit that changes a detail a second time (the parameters are
+// appended once); a GPIO level that is not the first byte's digit.
 
 #include <cstdint>
 #include <string>
@@ -46,8 +45,11 @@ void checkEdit(const std::string& text, const char* model, const char* code)
         return;
     std::string written;
     KW_FUZZ_CHECK(tool.getXmlText(written) == 1);
+    // A written text that does not parse again is the XML layer's round
+    // trip, which its own target (fuzz_xml_config) checks.
     XmlConfigureTool again;
-    KW_FUZZ_CHECK(again.loadText(written, UTF8) == 1);
+    if (again.loadText(written, UTF8) == 0)
+        return;
     KW_FUZZ_CHECK(InfraredUpdater::appendToDetails(again, model, code, InfraredUpdater::NEW_INFRARED_DETAIL) == 0);
 }
 } // namespace
