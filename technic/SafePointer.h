@@ -59,7 +59,7 @@ public:
         T* cast = dynamic_cast<T*>(source.m_pPointer);
         if (cast == nullptr) {
             // No handle of this failed cast will ever give its share back.
-            source.giveBackShare();
+            giveBackShare(source.m_pRecord);
             throw KwRuntimeError(std::string("can't dynmic_cast!,src type is(") + SafePointer<U>::typeName() +
                                  "),dest type is(" + typeName() + ")");
         }
@@ -68,7 +68,9 @@ public:
     }
 
     /// Takes a share of the source before giving up this handle's own, so a
-    /// source that fails its checks leaves this handle untouched.
+    /// source that fails its checks leaves this handle untouched. The
+    /// source's fields are read before the release: the source may live
+    /// inside the object that the release deletes (`head = head->next`).
     SafePointer& operator=(const SafePointer& source)
     {
         if (this == &source)
@@ -76,14 +78,16 @@ public:
         if (source.m_pPointer == nullptr)
             report("Assigned NULL <T>pointer");
         source.incReference();
+        T* const pointer = source.m_pPointer;
+        SafePointerRecord* const record = source.m_pRecord;
         try {
             decReference();
         } catch (...) {
-            source.giveBackShare();
+            giveBackShare(record);
             throw;
         }
-        m_pPointer = source.m_pPointer;
-        m_pRecord = source.m_pRecord;
+        m_pPointer = pointer;
+        m_pRecord = record;
         return *this;
     }
 
@@ -146,12 +150,13 @@ private:
             report("Already destructed 3");
     }
 
-    // Returns a share taken by incReference that no handle will hold. This
-    // handle still holds its own, so the count stays above 0.
-    void giveBackShare() const
+    // Returns a share taken by incReference that no handle will hold. The
+    // handle it was taken through still holds its own, so the count stays
+    // above 0.
+    static void giveBackShare(SafePointerRecord* record)
     {
-        RecordLock lock(m_pRecord);
-        m_pRecord->decCount();
+        RecordLock lock(record);
+        record->decCount();
     }
 
     // Gives up this handle's share; the last share deletes the object.

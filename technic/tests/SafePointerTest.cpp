@@ -35,6 +35,20 @@ class Plain
 {
 };
 
+// A singly linked list node that owns the rest of the list.
+class Link
+{
+public:
+    explicit Link(int value) : m_nValue(value) { ++g_widgetsAlive; }
+    ~Link() { --g_widgetsAlive; }
+    int value() const { return m_nValue; }
+
+    SafePointer<Link> m_next;
+
+private:
+    int m_nValue;
+};
+
 namespace
 {
 // Runs the call, expecting it to throw KwRuntimeError; returns what it
@@ -140,6 +154,27 @@ TEST_F(SafePointerTest, AssignmentMovesOneShareBetweenObjects)
     a2 = b; // a's last handle goes
     EXPECT_EQ(1, g_widgetsAlive);
     EXPECT_EQ(2, a2->value());
+}
+
+// The source lives inside the object that the assignment releases: the
+// handle must take what it needs from the source before giving up its share
+// (the sanitizer trees report the read of the freed node otherwise).
+TEST_F(SafePointerTest, AssignmentFromInsideTheReleasedObject)
+{
+    SafePointer<Link> head(new Link(1));
+    SafePointer<Link> tail = head;
+    for (int value = 2; value <= 4; ++value) {
+        SafePointer<Link> next(new Link(value));
+        tail->m_next = next;
+        tail = next;
+    }
+    // From here on each node's only handle is the one before it (head for the first).
+    tail = SafePointer<Link>(new Link(0));
+    for (int value = 2; value <= 4; ++value) {
+        head = head->m_next; // releases the node that holds the source
+        EXPECT_EQ(value, head->value());
+        EXPECT_EQ(4 - value + 2, g_widgetsAlive); // the rest of the list and tail's node
+    }
 }
 
 TEST_F(SafePointerTest, StaleHandleFailsWhenCopied)
