@@ -5,6 +5,7 @@
 
 #include "ISinglton.h"
 #include "MutexRecord.h"
+#include "MutexRecordGuard.h"
 #include "SingltonRegistry.h"
 
 // Base of a process singleton T (T derives from Singlton<T> and provides a
@@ -43,19 +44,14 @@ T* Singlton<T>::getInstance()
     if (instance != nullptr)
         return instance;
 
-    s_createLock.lock();
+    // Released on every way out, a failing creation included.
+    MutexRecordGuard guard(s_createLock);
     instance = s_pInstance.load(std::memory_order_relaxed);
     if (instance == nullptr) {
-        try {
-            instance = T::create();
-        } catch (...) {
-            s_createLock.unlock();
-            throw;
-        }
+        instance = T::create();
         s_pInstance.store(instance, std::memory_order_release);
         registerSinglton(static_cast<Singlton<T>*>(instance));
     }
-    s_createLock.unlock();
     return instance;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "KwMutex.h"
@@ -164,4 +165,43 @@ TEST(Singlton, MutexDestroyedAfterTheRegistryStillReturnsItsKey)
         logDeletion("made");
     });
     EXPECT_EQ("made\n", order);
+}
+
+namespace
+{
+// A singleton whose first creation fails, as an allocation failure would.
+class FailsOnce : public Singlton<FailsOnce>
+{
+public:
+    static FailsOnce* create()
+    {
+        if (s_bFailNext) {
+            s_bFailNext = false;
+            throw std::bad_alloc();
+        }
+        return new FailsOnce;
+    }
+    ~FailsOnce() override { logDeletion("FailsOnce"); }
+
+private:
+    static inline bool s_bFailNext = true;
+};
+} // namespace
+
+TEST(Singlton, FailedCreationReleasesTheCreationLock)
+{
+    // In a child with an alarm: a creation lock left held would block the
+    // second call for ever (the lock is not recursive).
+    std::string order = runChild([] {
+        alarm(10);
+        bool thrown = false;
+        try {
+            FailsOnce::getInstance();
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        logDeletion(thrown ? "failed" : "did not fail");
+        FailsOnce::getInstance();
+    });
+    EXPECT_EQ("failed\nFailsOnce\n", order);
 }
