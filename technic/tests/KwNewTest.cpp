@@ -2,6 +2,21 @@
 
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KW_TEST_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KW_TEST_SANITIZER_ALLOCATOR 1
+#endif
+#if defined(KW_TEST_SANITIZER_ALLOCATOR)
+// The sanitizer runtimes' own count (their allocator interface; GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -55,11 +70,37 @@ int expectedThread()
     return KwVariant::historyByProcess ? static_cast<int>(getpid()) : kwGettid();
 }
 
-class Thrower
+// Large enough that no other allocation of the test can hide it.
+constexpr size_t BIG_BLOCK = 1 << 20;
+
+class BigThrower
 {
 public:
-    Thrower() { throw 1; }
+    BigThrower() { throw 1; }
+
+private:
+    char m_payload[BIG_BLOCK];
 };
+
+// The bytes the process's allocator counts in allocated blocks now (the
+// sanitizers replace the allocator and keep their own count).
+size_t allocatedBytes()
+{
+#if defined(KW_TEST_SANITIZER_ALLOCATOR)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+bool historyHas(const char* file, int line, int size)
+{
+    for (const Slot& slot : readHistory())
+        if (slot.file == file && slot.line == line && slot.size == size)
+            return true;
+    return false;
+}
 } // namespace
 
 TEST(MemHistory, DumpHasAHeaderAndHundredSlots)
@@ -129,9 +170,17 @@ TEST(MemHistory, ArrayFormIsTrackedToo)
 
 TEST(MemHistory, ThrowingConstructorFreesItsBlock)
 {
-    // The matching placement delete runs; the leak checker of the sanitizer
-    // build would report the block otherwise.
-    EXPECT_THROW(new ("Thrower", 1) Thrower, int);
+    // The matching placement delete must give the block back. The history
+    // keeps the block's address, so a leak checker would count a block that
+    // was never freed as reachable: the allocator's count is what tells.
+    const size_t before = allocatedBytes();
+    EXPECT_THROW(new ("Thrower", 1) BigThrower, int);
+    EXPECT_TRUE(historyHas("Thrower", 1, static_cast<int>(sizeof(BigThrower))));
+    EXPECT_LT(allocatedBytes(), before + BIG_BLOCK / 2);
+
+    EXPECT_THROW(new ("Thrower", 2) BigThrower[3], int);
+    EXPECT_TRUE(historyHas("Thrower", 2, static_cast<int>(3 * sizeof(BigThrower))));
+    EXPECT_LT(allocatedBytes(), before + BIG_BLOCK / 2);
 }
 
 TEST(PathEndTrimSlashes, CutsTrailingSlashesOnly)
