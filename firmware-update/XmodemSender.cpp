@@ -174,7 +174,7 @@ int XmodemSender::sendBlocks(FILE* image)
 {
     unsigned char block[BLOCK_SIZE];
     int blockNumber = 0;
-    int retries = 0;
+    int repeats = 0;
     // Any start byte counts as the acknowledgement of a block 0.
     int reply = ACK;
     for (;;) {
@@ -192,17 +192,17 @@ int XmodemSender::sendBlocks(FILE* image)
                 return SEND_FILE_NOT_READ;
             }
             ++blockNumber;
-            retries = 0;
+            repeats = 0;
             reply = sendBlockAndWait(block, blockNumber, false);
             break;
         }
         case NAK:
-            if (retries > MAX_BLOCK_RETRIES) {
+            if (repeats >= MAX_BLOCK_REPEATS) {
                 printNote("Retry too many times,Quit!\r\n");
                 sendAbort();
                 return SEND_TOO_MANY_RETRIES;
             }
-            ++retries;
+            ++repeats;
             reply = sendBlockAndWait(block, blockNumber, true);
             break;
         case CAN:

@@ -35,8 +35,9 @@ public:
     static constexpr int SEND_UNEXPECTED_BYTE = -5;
     static constexpr int SEND_FILE_NOT_READ = -6;
 
-    // A block goes out at most this often: once and then 11 repeats.
-    static constexpr int MAX_BLOCK_RETRIES = 10;
+    // A block goes out once and then at most this many times again (12
+    // sends): the twelfth NAK in a row ends the transfer.
+    static constexpr int MAX_BLOCK_REPEATS = 11;
     // EOT goes out at most this often before the transfer is given up.
     static constexpr int MAX_EOT_SENDS = 10;
 
@@ -63,7 +64,9 @@ public:
     int getDataBits() const { return m_nDataBits; }
     int getStopBits() const { return m_nStopBits; }
     int getParity() const { return m_nParity; }
-    /// How long each wait for a receiver byte may last; a negative value counts as 0.
+    /// How long each wait for a receiver byte may last. 0 is one read of the
+    /// line, which gives up after the line's read wait (3 s); a negative
+    /// value counts as 0, so that no wait lasts for ever.
     void setTimeout(int seconds) { m_nTimeoutSec = seconds; }
 
     /// Drops whatever input is pending on the descriptor, without waiting
@@ -98,6 +101,9 @@ private:
     /// @returns the next byte from the receiver (0 to 255), or -1 when none came
     /// within the time-out or the line failed.
     int waitForByte();
+    /// One read of the line, which waits at most the line's read wait.
+    /// @returns the byte, or -1 when none came or the line failed.
+    int readOneByte();
     /// Ends a transfer whose receiver fell silent. @returns SEND_TIMED_OUT.
     int giveUpSilent();
     /// Sends the four CAN bytes that end a transfer.

@@ -300,7 +300,8 @@ TEST_F(XmodemSenderTest, GivesUpAnEndThatIsNeverAcknowledged)
     m_receiver.send('C');
     expectBlock(1, m_receiver.readFrame());
     m_receiver.send(XmodemSender::ACK);
-    for (int end = 0; end < XmodemSender::MAX_EOT_SENDS; ++end) {
+    // Ten EOTs, counted here: the bound is the behaviour under test.
+    for (int end = 0; end < 10; ++end) {
         ASSERT_EQ(Frame::END, m_receiver.readFrame().kind) << "EOT " << end + 1;
         m_receiver.send(end % 2 == 0 ? XmodemSender::NAK : 'C');
     }
