@@ -284,7 +284,11 @@ int XmodemSender::writeBlock(const unsigned char* block)
 
 int XmodemSender::waitForByte()
 {
-    const int64_t deadline = uptimeMs() + static_cast<int64_t>(std::max(m_nTimeoutSec, 0)) * 1000;
+    // A time-out of 0 still reads the line once; below 0 it would otherwise
+    // never pass, so it counts as 0.
+    if (m_nTimeoutSec <= 0)
+        return readOneByte();
+    const int64_t deadline = uptimeMs() + static_cast<int64_t>(m_nTimeoutSec) * 1000;
     for (;;) {
         const int64_t left = deadline - uptimeMs();
         if (left < 0)
@@ -302,6 +306,20 @@ int XmodemSender::waitForByte()
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         // Hung up or failed: no byte will come on this line.
+        return NO_BYTE;
+    }
+}
+
+int XmodemSender::readOneByte()
+{
+    // In raw mode (VMIN 0, VTIME 30) the read itself waits up to 3 s for a byte.
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t got = ::read(m_nFd, &byte, 1);
+        if (got == 1)
+            return byte;
+        if (got < 0 && errno == EINTR)
+            continue;
         return NO_BYTE;
     }
 }

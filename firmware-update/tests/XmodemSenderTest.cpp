@@ -270,6 +270,36 @@ TEST_F(XmodemSenderTest, TimesOutOnASilentReceiverWithoutAbort)
     EXPECT_NE(std::string::npos, noteLog().find("Revcice Command TimeOut"));
 }
 
+// A time-out of 0 reads the line once: that read waits the line's read wait
+// (3 s) for the receiver. Below 0 it is taken as 0, never as no limit.
+TEST_F(XmodemSenderTest, ATimeOutOfZeroWaitsOneReadOfTheLine)
+{
+    m_sender.setTimeout(0);
+    const std::vector<unsigned char> image = makeXmodemImage(10);
+    std::future<int> sending = startTransfer(writeXmodemImage(m_dir.file("image.bin"), image));
+    // Still waiting a moment later, and a start byte then begins the transfer.
+    ASSERT_EQ(std::future_status::timeout, sending.wait_for(std::chrono::milliseconds(500)));
+    m_receiver.send('C');
+    const ScriptedReceiver::Transfer transfer = m_receiver.receiveAll();
+    EXPECT_EQ(XmodemSender::SEND_OK, resultOf(sending));
+    EXPECT_EQ(padXmodemImage(image), transfer.data);
+}
+
+TEST_F(XmodemSenderTest, ATimeOutOfZeroOrBelowEndsAfterOneReadOfASilentLine)
+{
+    for (const int timeoutSec : {0, -1, -2147483647 - 1}) {
+        SCOPED_TRACE(timeoutSec);
+        m_sender.setTimeout(timeoutSec);
+        const Clock::time_point start = Clock::now();
+        std::future<int> sending = startTransfer(writeImage(10));
+        EXPECT_EQ(XmodemSender::SEND_TIMED_OUT, resultOf(sending, 10));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_GE(seconds, 2.5);
+        EXPECT_LT(seconds, 6.0);
+        EXPECT_TRUE(m_receiver.staysSilent(100));
+    }
+}
+
 TEST_F(XmodemSenderTest, AbortsWhenTheReceiverFallsSilentAfterABlock)
 {
     m_sender.setTimeout(1);
