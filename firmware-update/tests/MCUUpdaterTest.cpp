@@ -133,6 +133,9 @@ TEST(MCUUpdaterDecisionTest, VersionsCompareAsTriples)
         // The texts 2001 and 1100 would have it the other way round.
         {version(2, 0, 0), version(1, 10, 0), false, true, false},
         {version(1, 10, 0), version(2, 0, 0), false, true, true},
+        // Compared as texts, 1100 would come before 123.
+        {version(1, 2, 3), version(1, 10, 0), false, true, true},
+        {version(1, 10, 0), version(1, 2, 3), false, true, false},
         // Both texts read 1123.
         {version(11, 2, 3), version(1, 12, 3), false, false, true},
     };
