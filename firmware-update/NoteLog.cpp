@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr size_t NOTE_FORMAT_SIZE = 1024;
-
 std::string& noteLogPath()
 {
     static std::string path = NOTE_LOG_PATH;
@@ -65,10 +63,20 @@ void printNote(const std::string& text)
 
 void printNoteFormat(const char* format, ...)
 {
-    char text[NOTE_FORMAT_SIZE] = {};
+    // Formatted whole, however long: a cut note would lose its line end and
+    // run the next note onto its line.
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        vsnprintf(text.data(), text.size(), format, arguments);
+        text.resize(static_cast<size_t>(length));
+    }
     va_end(arguments);
     printNote(text);
 }

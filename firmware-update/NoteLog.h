@@ -25,7 +25,7 @@ int appendToFile(const std::string& path, const std::string& text);
 int appendNote(const std::string& text);
 /// Appends text to the note log, then prints it on standard output.
 void printNote(const std::string& text);
-/// printNote of a printf-style text, bounded at 1024 bytes.
+/// printNote of a printf-style text, whole, whatever its length.
 void printNoteFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #endif

@@ -63,3 +63,22 @@ TEST_F(NoteLogTest, RemovingTheLogIsNoErrorWhenItIsMissing)
     setNoteLogPath(m_dir.file("absent/MCUUpdateNote.log"));
     EXPECT_EQ("note\n", print("note\n"));
 }
+
+TEST_F(NoteLogTest, FormattedNotesAreWrittenWholeWhateverTheirLength)
+{
+    // Around the old 1024-byte buffer, a long image path and a long hardware text.
+    for (const size_t length : {1000U, 1020U, 1021U, 1022U, 1037U, 1200U, 40000U}) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(1, removeNoteLog());
+        const std::string path = "/mnt/mtd/" + std::string(length - 9, 'p');
+        const std::string hardware(length, 'a');
+        testing::internal::CaptureStdout();
+        printNoteFormat("open flie success !(%s)\n", path.c_str());
+        printNoteFormat("Update HardwareInfo: %s\n", hardware.c_str());
+        printNoteFormat("%s", "next\n");
+        const std::string expected =
+            "open flie success !(" + path + ")\nUpdate HardwareInfo: " + hardware + "\nnext\n";
+        EXPECT_EQ(expected, testing::internal::GetCapturedStdout());
+        EXPECT_EQ(expected, readText(m_path));
+    }
+}
