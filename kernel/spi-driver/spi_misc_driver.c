@@ -265,11 +265,15 @@ static void __user *user_address(u32 word)
 	return (void __user *)(unsigned long)word;
 }
 
-/* Command 2: 0, -EFAULT or -EIO. */
+/* Command 2: 0, -EFAULT or -EIO. Reply bytes that cannot be written fail
+ * with -EFAULT. The reply range is also checked over the whole length the
+ * caller gave, although at most the 5 reply bytes are copied: a range that
+ * fails that check gets nothing, and the read still returns 0. */
 static int spi_ioctl_read(const struct spi_ioctl_arg *request)
 {
 	u8 command[SPI_COMMAND_LEN];
 	u8 readflashbuf[SPI_REPLY_LEN] = { 0 };
+	void __user *reply = user_address(request->reply);
 	unsigned long count = request->length < SPI_REPLY_LEN ? request->length : SPI_REPLY_LEN;
 	int ret;
 
@@ -278,7 +282,11 @@ static int spi_ioctl_read(const struct spi_ioctl_arg *request)
 	ret = read_bcm31(command, readflashbuf);
 	if (ret)
 		return ret;
-	if (copy_to_user(user_address(request->reply), readflashbuf, count))
+	if (!access_ok(VERIFY_WRITE, reply, count))
+		return -EFAULT;
+	if (!access_ok(VERIFY_WRITE, reply, request->length))
+		return 0;
+	if (copy_to_user(reply, readflashbuf, count))
 		return -EFAULT;
 	return 0;
 }

@@ -355,6 +355,38 @@ TEST_F(SpiMiscDriverTest, UnwritableReplyFailsWithEfaultAfterTheExchange)
                             "[ 0b 01 02 03 04 ] [ ff ff ff ff ff ] [ 0b 01 02 03 04 ] [ ff ff ff ff ff ]");
 }
 
+// The reply range is checked over its whole length, although at most the 5
+// reply bytes are copied: a range that runs past the user addresses gets
+// nothing, and the read still returns 0.
+TEST_F(SpiMiscDriverTest, ReplyRangeIsCheckedOverItsWholeLength)
+{
+    int fd = loadAndOpen();
+    const std::vector<uint8_t> untouched(8, 0xee);
+    const std::vector<uint8_t> copied{0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xee, 0xee, 0xee};
+    const uint32_t command = userBuffer(kCommand).address;
+    const UserBuffer reply = userBuffer(untouched);
+    const struct
+    {
+        const char* what;
+        uint32_t length;
+        bool written;
+    } cases[] = {
+        {"up to the end of the user range", KSIM_USER_LIMIT - reply.address, true},
+        {"one byte past it", KSIM_USER_LIMIT - reply.address + 1, false},
+        {"3 GiB", 0xc0000000u, false},
+        {"past the end of the address space", 0xffffffffu, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        *reply.bytes = untouched;
+        ksim_spidev_reset();
+        ksim_spidev_script(kCommand.data(), kReply.data(), kReply.size());
+        EXPECT_EQ(ksim_ioctl(fd, kRead, userRequest(command, reply.address, c.length)), 0);
+        EXPECT_EQ(*reply.bytes, c.written ? copied : untouched);
+        EXPECT_EQ(transcript(), "[ 0b 01 02 03 04 ] [ ff ff ff ff ff ]");
+    }
+}
+
 TEST_F(SpiMiscDriverTest, DeadControllerFailsTheExchangeWithEioWithinItsBound)
 {
     int fd = loadAndOpen();
