@@ -10,21 +10,12 @@
 #include "MCUUpdateRespCommand.h"
 #include "MCUVersionRespCommand.h"
 #include "NoteLog.h"
-#include "TimeValue.h"
+#include "UART.h"
 #include "time_util.h"
 
 namespace
 {
 constexpr int64_t NO_DEADLINE = std::numeric_limits<int64_t>::max();
-// A read time-out of 0 seconds waits 500 ms.
-constexpr int64_t SHORT_READ_MS = 500;
-
-int64_t uptimeMs()
-{
-    TimeValue now;
-    getUptimeNow(now);
-    return static_cast<int64_t>(now.getSeconds()) * 1000 + now.getMicroseconds() / 1000;
-}
 } // namespace
 
 int MCUSessionControler::open()
@@ -72,7 +63,7 @@ int MCUSessionControler::clearInput()
     int result = 0;
     do {
         result = RecvCommand(&byte, 1);
-    } while (result > 0 && uptimeMs() < deadline);
+    } while (result > 0 && getUptimeMilliseconds() < deadline);
     return result;
 }
 
@@ -146,16 +137,15 @@ int MCUSessionControler::huntFrame(uint8_t* frame, int& length, int64_t deadline
 
 int MCUSessionControler::readByte(uint8_t& byte, int64_t deadline)
 {
-    if (deadline != NO_DEADLINE && uptimeMs() >= deadline)
+    if (deadline != NO_DEADLINE && getUptimeMilliseconds() >= deadline)
         return 0;
     return RecvCommand(&byte, 1);
 }
 
 int64_t MCUSessionControler::overallDeadline() const
 {
-    const int timeoutSec = getTimeout();
-    if (timeoutSec < 0)
+    const int64_t readMs = UART::readWaitMs(getTimeout());
+    if (readMs < 0)
         return NO_DEADLINE;
-    const int64_t readMs = timeoutSec == 0 ? SHORT_READ_MS : static_cast<int64_t>(timeoutSec) * 1000;
-    return uptimeMs() + READS_PER_EXCHANGE * readMs;
+    return getUptimeMilliseconds() + READS_PER_EXCHANGE * readMs;
 }

@@ -13,7 +13,7 @@
 
 #include "NoteLog.h"
 #include "SerialLine.h"
-#include "TimeValue.h"
+#include "io_util.h"
 #include "time_util.h"
 
 namespace
@@ -50,31 +50,6 @@ constexpr int MAX_ABORT_WRITES = 10;
 
 // waitForByte's answer when no byte came in time or the line failed.
 constexpr int NO_BYTE = -1;
-
-// The monotonic clock in milliseconds: time-outs must not follow changes of
-// the wall clock.
-int64_t uptimeMs()
-{
-    TimeValue now;
-    getUptimeNow(now);
-    return static_cast<int64_t>(now.getSeconds()) * 1000 + now.getMicroseconds() / 1000;
-}
-
-// Writes all bytes unless the descriptor fails. @returns the bytes written, or
-// -1 when none could be.
-int writeAll(int fd, const unsigned char* data, int length)
-{
-    int written = 0;
-    while (written < length) {
-        const ssize_t sent = ::write(fd, data + written, static_cast<size_t>(length - written));
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 1)
-            break;
-        written += static_cast<int>(sent);
-    }
-    return written > 0 || length == 0 ? written : -1;
-}
 
 } // namespace
 
@@ -279,7 +254,9 @@ int XmodemSender::writeBlock(const unsigned char* block)
 {
     // The answer is awaited at once: the receiver replies only after the
     // whole block has reached it.
-    return writeAll(m_nFd, block, BLOCK_SIZE);
+    size_t written = 0;
+    writeAll(m_nFd, block, BLOCK_SIZE, &written);
+    return written > 0 ? static_cast<int>(written) : -1;
 }
 
 int XmodemSender::waitForByte()
@@ -288,9 +265,9 @@ int XmodemSender::waitForByte()
     // never pass, so it counts as 0.
     if (m_nTimeoutSec <= 0)
         return readOneByte();
-    const int64_t deadline = uptimeMs() + static_cast<int64_t>(m_nTimeoutSec) * 1000;
+    const int64_t deadline = getUptimeMilliseconds() + static_cast<int64_t>(m_nTimeoutSec) * 1000;
     for (;;) {
-        const int64_t left = deadline - uptimeMs();
+        const int64_t left = deadline - getUptimeMilliseconds();
         if (left < 0)
             return NO_BYTE;
         pollfd watch{m_nFd, POLLIN, 0};

@@ -144,6 +144,17 @@ int serialSetBaudRate(int fd, int baudRate)
     return 1;
 }
 
+int serialGetBaudRate(int fd)
+{
+    termios attributes{};
+    if (tcgetattr(fd, &attributes) != 0)
+        return 0;
+    const speed_t speed = cfgetospeed(&attributes);
+    const auto* entry = std::find_if(std::begin(BAUD_RATES), std::end(BAUD_RATES),
+                                     [speed](const BaudRateEntry& candidate) { return candidate.speed == speed; });
+    return entry == std::end(BAUD_RATES) ? 0 : entry->rate;
+}
+
 int serialSetDataBits(int fd, int dataBits)
 {
     return applyLineSetting(fd, changeDataBits, dataBits);

@@ -27,6 +27,9 @@ int serialSetRawMode(int fd);
 /// @returns 1, also for a rate outside 115200/57600/38400/19200/9600/4800/
 /// 2400/1200/300 (the port is then left as it was); 0 when applying failed ("tcsetattr fd1").
 int serialSetBaudRate(int fd, int baudRate);
+/// @returns the rate of the line's output speed (one of the rates above), or
+/// 0 when the attributes cannot be read or the speed is none of them.
+int serialGetBaudRate(int fd);
 /// @returns 1 for 5 to 8 applied; 0 for other values (no message) or a failed terminal call.
 int serialSetDataBits(int fd, int dataBits);
 /// @returns 1 for the codes 0 and 2 applied; 0 for 1 (no message), other codes

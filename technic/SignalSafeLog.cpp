@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "Platform.h"
+#include "io_util.h"
 
 namespace
 {
@@ -27,20 +28,6 @@ constexpr size_t SHORT_NAME_LENGTH = 64;
 std::atomic<long> g_nZoneOffset{0};
 // Tells apart the rotations of one thread, a handler's among them.
 std::atomic<unsigned long> g_nRotations{0};
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 int openForAppend(const char* fileName)
 {

@@ -17,6 +17,7 @@
 #include "SignalSafeLog.h"
 #include "SignalSafeText.h"
 #include "TimeValue.h"
+#include "io_util.h"
 #include "time_util.h"
 
 const char* const SYSTEM_COMMAND_SOCKET = "/var/run/systemd.sock";
@@ -54,22 +55,6 @@ bool connectTo(int fd, const char* path)
     address.sun_family = AF_UNIX;
     strncpy(address.sun_path, path, sizeof address.sun_path - 1);
     return fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-}
-
-// A service that has closed its end must not kill the program with SIGPIPE.
-bool sendAll(int fd, const void* data, size_t size)
-{
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes += sent;
-        size -= static_cast<size_t>(sent);
-    }
-    return true;
 }
 
 // How a command request reports its failures: with perror, or (from a signal

@@ -11,11 +11,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
 
 #include "PrintSwitch.h"
 #include "SerialLine.h"
-#include "TimeValue.h"
+#include "io_util.h"
 #include "time_util.h"
 
 namespace
@@ -27,7 +26,7 @@ constexpr int SLOWEST_RATE = 300;
 // A read without limit waits in poll for ever.
 constexpr int WAIT_FOREVER = -1;
 // timeoutSec 0 means one short look at the line.
-constexpr int SHORT_WAIT_MS = 500;
+constexpr int64_t SHORT_WAIT_MS = 500;
 constexpr int MAX_READ_PASSES = 2;
 
 // The transmitter wait allows four times the time the bytes take on the wire
@@ -38,17 +37,10 @@ constexpr int64_t TRANSMIT_SLACK_FACTOR = 4;
 constexpr int64_t MAX_BITS_PER_CHARACTER = 12;
 constexpr useconds_t LINE_STATUS_POLL_US = 1000;
 
-int64_t uptimeMs()
-{
-    TimeValue now;
-    getUptimeNow(now);
-    return static_cast<int64_t>(now.getSeconds()) * 1000 + now.getMicroseconds() / 1000;
-}
-
 // Milliseconds left until the deadline, as poll takes them.
 int msUntil(int64_t deadline)
 {
-    const int64_t left = deadline - uptimeMs();
+    const int64_t left = deadline - getUptimeMilliseconds();
     return static_cast<int>(std::clamp<int64_t>(left, 0, INT_MAX));
 }
 
@@ -56,18 +48,6 @@ int msUntil(int64_t deadline)
 int readLineStatus(int fd, unsigned int& status)
 {
     return ioctl(fd, TIOCSERGETLSR, &status);
-}
-
-int rateOfSpeed(speed_t speed)
-{
-    static constexpr std::pair<speed_t, int> RATES[] = {
-        {B115200, 115200}, {B57600, 57600}, {B38400, 38400}, {B19200, 19200}, {B9600, 9600},
-        {B4800, 4800},     {B2400, 2400},   {B1200, 1200},
-    };
-    for (const auto& [code, rate] : RATES)
-        if (code == speed)
-            return rate;
-    return SLOWEST_RATE;
 }
 } // namespace
 
@@ -134,13 +114,13 @@ int UART::read(void* buffer, int length, int timeoutSec)
         return -1;
     }
     // One time limit for both reads: the second waits only for what the first left.
-    const int64_t limitMs = timeoutSec == 0 ? SHORT_WAIT_MS : static_cast<int64_t>(timeoutSec) * 1000;
-    const int64_t deadline = uptimeMs() + limitMs;
+    const int64_t waitMs = readWaitMs(timeoutSec);
+    const int64_t deadline = getUptimeMilliseconds() + waitMs;
     auto* bytes = static_cast<unsigned char*>(buffer);
     int received = 0;
     for (int pass = 0; pass < MAX_READ_PASSES; ++pass) {
         pollfd watch{m_nFd, POLLIN, 0};
-        const int ready = poll(&watch, 1, timeoutSec < 0 ? WAIT_FOREVER : msUntil(deadline));
+        const int ready = poll(&watch, 1, waitMs == WAIT_FOREVER ? WAIT_FOREVER : msUntil(deadline));
         if (ready < 0)
             return received > 0 ? received : ready;
         if (ready == 0)
@@ -158,33 +138,37 @@ int UART::read(void* buffer, int length, int timeoutSec)
     return received;
 }
 
+int64_t UART::readWaitMs(int timeoutSec)
+{
+    if (timeoutSec < 0)
+        return WAIT_FOREVER;
+    return timeoutSec == 0 ? SHORT_WAIT_MS : static_cast<int64_t>(timeoutSec) * 1000;
+}
+
 int UART::write(const void* data, int length)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    int written = 0;
-    while (written < length) {
-        const ssize_t sent = ::write(m_nFd, bytes + written, static_cast<size_t>(length - written));
-        if (sent < 1)
-            break;
-        written += static_cast<int>(sent);
-    }
+    // A write that fails ends the loop with no error of its own: the count
+    // tells what went out. An interruption ends it too, so that a signal can
+    // give up a write that the line keeps blocked.
+    size_t written = 0;
+    writeAll(m_nFd, data, static_cast<size_t>(std::max(length, 0)), &written, OnInterrupt::Stop);
     // Terminals refuse fsync (EINVAL); the line status below is what tells.
     fsync(m_nFd);
-    if (waitTransmitterEmpty(written) != 1)
+    if (waitTransmitterEmpty(static_cast<int>(written)) != 1)
         return -1;
-    return written;
+    return static_cast<int>(written);
 }
 
 int UART::waitTransmitterEmpty(int length)
 {
-    const int64_t deadline = uptimeMs() + transmitLimitMs(length);
+    const int64_t deadline = getUptimeMilliseconds() + transmitLimitMs(length);
     for (;;) {
         unsigned int status = ~0U;
         if (readLineStatus(m_nFd, status) < 0)
             return -1;
         if ((status & TIOCSER_TEMT) != 0)
             return 1;
-        if (uptimeMs() >= deadline)
+        if (getUptimeMilliseconds() >= deadline)
             return -1;
         usleep(LINE_STATUS_POLL_US);
     }
@@ -192,8 +176,8 @@ int UART::waitTransmitterEmpty(int length)
 
 int64_t UART::transmitLimitMs(int length) const
 {
-    termios attributes{};
-    const int rate = tcgetattr(m_nFd, &attributes) == 0 ? rateOfSpeed(cfgetospeed(&attributes)) : SLOWEST_RATE;
+    const int lineRate = serialGetBaudRate(m_nFd);
+    const int rate = lineRate > 0 ? lineRate : SLOWEST_RATE;
     const int64_t wireMs = static_cast<int64_t>(std::max(length, 0)) * MAX_BITS_PER_CHARACTER * 1000 / rate;
     return TRANSMIT_GRACE_MS + TRANSMIT_SLACK_FACTOR * wireMs;
 }

@@ -49,8 +49,11 @@ public:
     int getStopBits() const { return m_nStopBits; }
     int getParity() const { return m_nParity; }
 
-    /// Waits for input: timeoutSec < 0 without limit, 0 for 500 ms, else that
-    /// many seconds, for at most two reads sharing the one time limit.
+    /// How long a read with the time-out waits: -1 without limit (timeoutSec
+    /// < 0), 500 ms for 0, else timeoutSec seconds, in milliseconds.
+    static int64_t readWaitMs(int timeoutSec);
+    /// Waits for input as long as readWaitMs(timeoutSec) gives, for at most
+    /// two reads sharing the one time limit.
     /// @returns the bytes placed in buffer (0 when nothing came), or -1 when
     /// the wait or read failed before any byte arrived.
     int read(void* buffer, int length, int timeoutSec);

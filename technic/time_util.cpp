@@ -138,6 +138,15 @@ void getUptimeNow(TimeValue& out)
     out = TimeValue(static_cast<int>(now.tv_sec) + UPTIME_OFFSET_SECONDS, static_cast<int>(now.tv_nsec / 1000));
 }
 
+int64_t getUptimeMilliseconds()
+{
+    // clock_gettime alone (no report on failure), so that handlers may call it;
+    // the monotonic clock does not fail on Linux.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 double getUptimeSeconds()
 {
     const timespec now = readMonotonic();

@@ -43,6 +43,9 @@ int getClockTicks();
 
 /// The monotonic uptime plus UPTIME_OFFSET_SECONDS, in seconds and microseconds.
 void getUptimeNow(TimeValue& out);
+/// @returns the monotonic uptime in milliseconds (no offset): the clock of
+/// deadlines, which must not follow changes of the wall clock. Async-signal-safe.
+int64_t getUptimeMilliseconds();
 /// @returns the monotonic uptime in seconds (no offset).
 double getUptimeSeconds();
 /// @returns the monotonic uptime in seconds, to the microsecond (no offset).

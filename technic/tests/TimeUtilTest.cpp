@@ -159,6 +159,7 @@ TEST(Clock, UptimeReadingsNeverStepBack)
     double last = getUptimeWithMicroseconds();
     TimeValue lastNow;
     getUptimeNow(lastNow);
+    int64_t lastMs = getUptimeMilliseconds();
     for (int i = 0; i < 2000; ++i) {
         const double now = getUptimeWithMicroseconds();
         EXPECT_GE(now, last);
@@ -167,8 +168,12 @@ TEST(Clock, UptimeReadingsNeverStepBack)
         getUptimeNow(next);
         EXPECT_TRUE(lastNow <= next);
         lastNow = next;
+        const int64_t nowMs = getUptimeMilliseconds();
+        EXPECT_GE(nowMs, lastMs);
+        lastMs = nowMs;
     }
     EXPECT_NEAR(getUptimeSeconds(), getUptimeWithMicroseconds(), 0.5);
+    EXPECT_NEAR(getUptimeSeconds() * 1000.0, static_cast<double>(getUptimeMilliseconds()), 500.0);
 }
 
 TEST(Clock, TimeZoneHoursAreEastPositive)
