@@ -6,29 +6,19 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
+#include <climits>
 
 namespace
 {
 constexpr mode_t PERMISSION_BITS = 07777;
 constexpr int NAME_ATTEMPTS = 100;
+// As many links as the kernel follows in one path before it gives up (ELOOP).
+constexpr int MAX_LINK_HOPS = 40;
 
-// The 64-bit status calls: on the camera's 32-bit build the plain ones fail
-// (EOVERFLOW) for inode numbers or sizes beyond 32 bits, and the target would
-// then be taken for a new file and lose its mode.
-using FileStatus = struct stat64;
-
-// A symbolic link is followed, so that the file it names is replaced and
-// the link stays a link.
-std::string resolveTarget(const std::string& path)
-{
-    FileStatus link{};
-    if (lstat64(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
-    return real ? std::string(real.get()) : path;
-}
+// The whole tree builds with _FILE_OFFSET_BITS=64, so stat and its kin are
+// the 64-bit calls on the camera too: a target whose inode number or size
+// does not fit 32 bits is still seen, and keeps its owner and mode.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "64-bit file interface");
 
 std::string directoryOf(const std::string& path)
 {
@@ -36,6 +26,26 @@ std::string directoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+/// The file that an in-place write to path would reach: symbolic links are
+/// followed, a dangling one to the name it holds (that file is then created).
+/// @returns that path, or "" when the links loop or cannot be read.
+std::string resolveTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat status{};
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        char link[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof link)
+            return std::string();
+        const std::string named(link, static_cast<size_t>(length));
+        current = named[0] == '/' ? named : directoryOf(current) + "/" + named;
+    }
+    return std::string();
 }
 
 // Hidden, so that tools listing the directory pass over a file left by a
@@ -89,11 +99,26 @@ public:
 
     FILE* stream() const { return m_pStream; }
 
-    /// Gives the file the permission bits of an existing target. @returns false on failure.
-    bool takePermissionsOf(const FileStatus& target) const
+    /// Gives the file the owner and group of an existing target. Comes before
+    /// the mode, as a change of owner may clear the set-id bits.
+    /// @returns false on failure.
+    bool takeOwnerOf(const struct stat& target) const
     {
-        FileStatus own{};
-        if (fstat64(fileno(m_pStream), &own) != 0)
+        struct stat own{};
+        if (fstat(fileno(m_pStream), &own) != 0)
+            return false;
+        // Only a change is asked for: on file systems without owners (FAT)
+        // every file already has the mount's, and a change is refused.
+        if (own.st_uid == target.st_uid && own.st_gid == target.st_gid)
+            return true;
+        return fchown(fileno(m_pStream), target.st_uid, target.st_gid) == 0;
+    }
+
+    /// Gives the file the permission bits of an existing target. @returns false on failure.
+    bool takePermissionsOf(const struct stat& target) const
+    {
+        struct stat own{};
+        if (fstat(fileno(m_pStream), &own) != 0)
             return false;
         // Some file systems (FAT) refuse any change of mode; the bits are then
         // the mount's and already equal.
@@ -143,8 +168,10 @@ int writeFileAtomically(const std::string& path, const std::function<bool(FILE*)
     if (path.empty())
         return 0;
     const std::string target = resolveTarget(path);
-    FileStatus existing{};
-    const bool exists = stat64(target.c_str(), &existing) == 0;
+    if (target.empty())
+        return 0;
+    struct stat existing{};
+    const bool exists = stat(target.c_str(), &existing) == 0;
     // A file that could not be opened for writing in place is not replaced.
     if (exists && (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0))
         return 0;
@@ -152,7 +179,7 @@ int writeFileAtomically(const std::string& path, const std::function<bool(FILE*)
     TemporaryFile temporary(target);
     if (temporary.stream() == nullptr)
         return 0;
-    if (exists && !temporary.takePermissionsOf(existing))
+    if (exists && (!temporary.takeOwnerOf(existing) || !temporary.takePermissionsOf(existing)))
         return 0;
     if (!writeContent(temporary.stream()))
         return 0;

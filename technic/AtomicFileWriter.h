@@ -7,11 +7,20 @@
 
 // Replaces a file whole or not at all. The new content goes into a temporary
 // file beside the target (same directory, so the same file system), every
-// write is checked, the data is flushed and synced to the disk, the
-// temporary file takes the target's permission bits, and only then is it
-// renamed over the target. A full disk, a refused write or a power cut
+// write is checked, the temporary file takes the target's owner, group and
+// permission bits, the data is flushed and synced to the disk, and only then
+// is it renamed over the target. A full disk, a refused write or a power cut
 // therefore leaves either the old file or the new one, never an emptied or
 // half-written one; on failure the temporary file is removed.
+//
+// A symbolic link is followed to the file it names, as an in-place write
+// would: that file is replaced (created, for a dangling link) and the link
+// stays a link. What replace-by-rename cannot keep, where an in-place write
+// would: other hard links to the old file go on naming the old content; the
+// old file's extended attributes (ACLs among them) are not carried over; and
+// a writer that may write the file but not create files in its folder, or
+// may not give a file the old one's owner and group (only root may give it
+// another owner), fails and leaves the old file as it was.
 //
 // Plain functions without state: any thread may call them, and they lock
 // nothing (two writers of one path: the last rename wins, both whole).

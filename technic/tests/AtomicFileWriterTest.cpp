@@ -21,6 +21,12 @@ mode_t permissionsOf(const std::string& path)
     return info.st_mode & 07777;
 }
 
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat info{};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 class AtomicFileWriterTest : public ::testing::Test
 {
 protected:
@@ -92,5 +98,64 @@ TEST_F(AtomicFileWriterTest, ASymbolicLinkStaysALinkToTheNewContent)
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ("new", readBytes(path("real.xml")));
     EXPECT_EQ((std::set<std::string>{"link.xml", "real.xml"}), files());
+}
+TEST_F(AtomicFileWriterTest, KeepsOwnerGroupAndSetIdBits)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file another owner needs root";
+    // A change of owner clears the set-id bits: the mode must come after it.
+    const struct
+    {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {{1000, 1001, 0640}, {0, 1001, 02750}, {1000, 0, 04755}, {0, 0, 0600}};
+    const std::string target = path("moduleConfig.xml");
+    for (const auto& c : cases) {
+        writeBytes(target, "old");
+        ASSERT_EQ(0, chown(target.c_str(), c.owner, c.group));
+        ASSERT_EQ(0, chmod(target.c_str(), c.mode));
+        EXPECT_EQ(1, writeFileAtomically(target, std::string("new")));
+        struct stat info{};
+        ASSERT_EQ(0, stat(target.c_str(), &info));
+        EXPECT_EQ(c.owner, info.st_uid) << std::oct << c.mode;
+        EXPECT_EQ(c.group, info.st_gid) << std::oct << c.mode;
+        EXPECT_EQ(c.mode, info.st_mode & 07777) << std::oct << c.mode;
+        EXPECT_EQ("new", readBytes(target));
+    }
+}
+
+TEST_F(AtomicFileWriterTest, ADanglingLinkGetsItsTargetWritten)
+{
+    ASSERT_EQ(0, symlink("real.xml", path("link.xml").c_str()));
+    EXPECT_EQ(1, writeFileAtomically(path("link.xml"), std::string("new")));
+    EXPECT_TRUE(isSymbolicLink(path("link.xml")));
+    EXPECT_EQ("new", readBytes(path("real.xml")));
+    EXPECT_EQ((std::set<std::string>{"link.xml", "real.xml"}), files());
+}
+
+TEST_F(AtomicFileWriterTest, LinksToLinksAreFollowedFromEachLinksFolder)
+{
+    // link.xml -> sub/middle.xml -> ../real.xml: a relative link is read from its own folder.
+    ASSERT_EQ(0, mkdir(path("sub").c_str(), 0755));
+    writeBytes(path("real.xml"), "old");
+    ASSERT_EQ(0, symlink("../real.xml", path("sub/middle.xml").c_str()));
+    ASSERT_EQ(0, symlink("sub/middle.xml", path("link.xml").c_str()));
+    EXPECT_EQ(1, writeFileAtomically(path("link.xml"), std::string("new")));
+    EXPECT_TRUE(isSymbolicLink(path("link.xml")));
+    EXPECT_TRUE(isSymbolicLink(path("sub/middle.xml")));
+    EXPECT_EQ("new", readBytes(path("real.xml")));
+    EXPECT_EQ((std::set<std::string>{"link.xml", "real.xml", "sub"}), files());
+    EXPECT_EQ(std::set<std::string>{"middle.xml"}, listDirectory(path("sub")));
+}
+
+TEST_F(AtomicFileWriterTest, LinksThatLoopFailAndChangeNothing)
+{
+    ASSERT_EQ(0, symlink("b.xml", path("a.xml").c_str()));
+    ASSERT_EQ(0, symlink("a.xml", path("b.xml").c_str()));
+    EXPECT_EQ(0, writeFileAtomically(path("a.xml"), std::string("new")));
+    EXPECT_TRUE(isSymbolicLink(path("a.xml")));
+    EXPECT_TRUE(isSymbolicLink(path("b.xml")));
+    EXPECT_EQ((std::set<std::string>{"a.xml", "b.xml"}), files());
 }
 } // namespace
