@@ -1,5 +1,6 @@
 #include "File.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +20,10 @@ constexpr size_t WIDE_PATH_BYTES = 1024;
 // exactly one of read, write and read-write with create and truncate.
 const char* modeOf(int flags)
 {
-    constexpr int KNOWN = File::READ | File::WRITE | File::READ_WRITE | File::CREATE | File::TRUNCATE;
+    constexpr int KNOWN = File::READ | File::WRITE | File::READ_WRITE | File::CREATE | File::TRUNCATE | File::REGULAR;
     if ((flags & ~KNOWN) != 0)
+        return nullptr;
+    if ((flags & File::REGULAR) != 0 && (flags & (File::READ | File::WRITE | File::READ_WRITE)) != File::READ)
         return nullptr;
     const bool create = (flags & File::CREATE) != 0;
     const bool truncate = (flags & File::TRUNCATE) != 0;
@@ -36,6 +39,27 @@ const char* modeOf(int flags)
     default:
         return nullptr;
     }
+}
+
+// fopen(path, "rb") for a regular file only. The name is looked at first, so
+// that a device is never opened (opening some starts them); the descriptor
+// is opened without waiting, as a FIFO would wait for a writer, and is
+// checked again in case the name changed in between.
+FILE* openRegularForReading(const char* path)
+{
+    struct stat status{};
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return nullptr;
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* stream = nullptr;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0)
+        stream = fdopen(descriptor, "rb");
+    if (stream == nullptr)
+        ::close(descriptor);
+    return stream;
 }
 
 File::Text copyToMalloc(const std::string& line)
@@ -75,32 +99,49 @@ int File::open(const char* path, int flags)
     const char* mode = modeOf(flags);
     if (path == nullptr || mode == nullptr)
         return 0;
-    m_pFile.reset(fopen(path, mode));
+    m_pFile.reset((flags & REGULAR) != 0 ? openRegularForReading(path) : fopen(path, mode));
     return m_pFile ? 1 : 0;
 }
 
-int File::openWide(const wchar_t* widePath, int flags)
+int File::widePathName(const wchar_t* widePath, std::string& out)
 {
-    // Invalid flags fail before the path is looked at, as in open.
-    if (widePath == nullptr || modeOf(flags) == nullptr)
+    if (widePath == nullptr)
         return 0;
     char path[WIDE_PATH_BYTES] = {};
     const size_t length = wcstombs(path, widePath, sizeof path);
     // A character without a multibyte form, or a path that leaves no room for
-    // its NUL: what was converted is only part of the name, never opened.
+    // its NUL: what was converted is only part of the name, never used.
     if (length == static_cast<size_t>(-1) || length >= sizeof path)
         return 0;
-    return open(path, flags);
+    out.assign(path, length);
+    return 1;
 }
 
-int File::openUtf8(const char* path, int flags)
+int File::utf8PathName(const char* path, std::string& out)
 {
     if (path == nullptr)
         return 0;
     std::wstring widePath;
     if (utf8ToWstring(path, widePath) < 0)
         return 0;
-    return openWide(widePath.c_str(), flags);
+    return widePathName(widePath.c_str(), out);
+}
+
+int File::openWide(const wchar_t* widePath, int flags)
+{
+    // Invalid flags fail before the path is looked at, as in open.
+    std::string path;
+    if (modeOf(flags) == nullptr || widePathName(widePath, path) == 0)
+        return 0;
+    return open(path.c_str(), flags);
+}
+
+int File::openUtf8(const char* path, int flags)
+{
+    std::string name;
+    if (modeOf(flags) == nullptr || utf8PathName(path, name) == 0)
+        return 0;
+    return open(name.c_str(), flags);
 }
 
 int File::close()

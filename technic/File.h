@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Owns one stdio stream, opened by flag bits, and closes it when it goes.
@@ -24,6 +25,10 @@ public:
     static constexpr int READ_WRITE = 4;
     static constexpr int CREATE = 32;
     static constexpr int TRUNCATE = 64;
+    // With READ only ("rb"): a regular file opens, anything else (a folder,
+    // a FIFO, a device) fails at once, as a missing file does. A FIFO is not
+    // waited on and a device is not opened.
+    static constexpr int REGULAR = 128;
 
     struct FreeText
     {
@@ -48,7 +53,8 @@ public:
     static int getMode(int flags, char* modeOut);
 
     /// Opens the path; the stream held before, if any, is closed.
-    /// @returns 1, or 0 for a null path, invalid flags or a failed fopen.
+    /// @returns 1, or 0 for a null path, invalid flags, a failed fopen or,
+    /// with REGULAR, anything but a regular file.
     int open(const char* path, int flags);
     /// As open, for a wide path converted to the locale's multibyte text.
     /// @returns 0 also when the path does not convert whole or needs more
@@ -56,6 +62,13 @@ public:
     int openWide(const wchar_t* widePath, int flags);
     /// As openWide, for a UTF-8 path. @returns 0 also for malformed UTF-8.
     int openUtf8(const char* path, int flags);
+    /// The name that openWide opens for a wide path.
+    /// @returns 1 and the name; 0 (out untouched) for a null path, one that
+    /// does not convert whole or one that needs more than 1023 bytes.
+    static int widePathName(const wchar_t* widePath, std::string& out);
+    /// The name that openUtf8 opens for a UTF-8 path.
+    /// @returns 1 and the name; 0 (out untouched) also for malformed UTF-8.
+    static int utf8PathName(const char* path, std::string& out);
     /// @returns 1 when nothing is open or fclose succeeded, else 0; the
     /// stream is given up either way.
     int close();

@@ -1,16 +1,20 @@
 #include "KwXmlDocument.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "AtomicFileWriter.h"
+#include "File.h"
 #include "FileLock.h"
 #include "KwMutexGuard.h"
 #include "KwNew.h"
 #include "KwVariant.h"
 #include "PrintSwitch.h"
+#include "XmlNestingScan.h"
 
 namespace
 {
@@ -39,6 +43,12 @@ constexpr CallSiteLines LINES = callSiteLines();
 constexpr char BOM[] = "\xEF\xBB\xBF";
 constexpr size_t BOM_LENGTH = sizeof BOM - 1;
 constexpr int FILE_LOCK_WRITE = 1;
+
+bool isRegularFile(FILE* stream)
+{
+    struct stat status{};
+    return stream != nullptr && fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 bool startsWithBom(const char* text)
 {
@@ -90,7 +100,7 @@ std::string KwXmlDocument::parseCopy(const char* text, size_t length)
 bool KwXmlDocument::parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding)
 {
     const std::string copy = parseCopy(text, length);
-    Parse(copy.c_str(), nullptr, encoding);
+    parsePadded(copy.c_str(), nullptr, encoding);
     return !Error();
 }
 
@@ -109,6 +119,27 @@ bool KwXmlDocument::LoadMem(const char* text, TiXmlEncoding encoding)
 
 const char* KwXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
 {
+    if (text == nullptr)
+        return TiXmlDocument::Parse(text, data, encoding);
+    // The library reads past the terminating NUL of a text that ends inside
+    // a multi-byte sequence: it gets a padded copy, as every parse here.
+    const size_t length = strlen(text);
+    std::string copy(text, length);
+    copy.append(PARSE_PADDING, '\0');
+    const char* end = parsePadded(copy.c_str(), data, encoding);
+    if (end == nullptr)
+        return nullptr;
+    return text + std::min(static_cast<size_t>(end - copy.c_str()), length);
+}
+
+const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
+{
+    // The library would need one call level per level of nesting.
+    if (XmlNestingScan::isDeeperThan(text, encoding, MAX_NESTING)) {
+        ClearError();
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+        return nullptr;
+    }
     const bool detecting = encoding == TIXML_ENCODING_UNKNOWN;
     // The library appends what it parses to the children already there.
     const TiXmlNode* lastOld = LastChild();
@@ -165,25 +196,39 @@ bool KwXmlDocument::LoadFile(const char* path, TiXmlEncoding encoding)
         return false;
     }
     SetValue(path);
-    std::unique_ptr<FILE, decltype(&fclose)> stream(fopen(path, "rb"), &fclose);
-    if (!stream) {
+    // A folder, a FIFO or a device fails here as a missing file does.
+    File file;
+    if (file.open(path, File::READ | File::REGULAR) == 0) {
         SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         if (kwShouldPrint())
             printf("TiXmlFOpen(%s) is NULL\n", path);
         return false;
     }
-    return LoadFile(stream.get(), encoding);
+    return LoadFile(file.getHandle(), encoding);
 }
 
 bool KwXmlDocument::LoadFile(FILE* stream, TiXmlEncoding encoding)
 {
     ClearError();
-    if (stream == nullptr) {
+    // Only a regular file has a size: seek and tell give a folder on some
+    // file systems a size of 2^63-1, and a pipe none.
+    if (!isRegularFile(stream)) {
         SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
     HeldFileLock lock(stream, FileLock::MODE_READ, LINES.m_nLoadStream);
     return loadLockedStream(stream, encoding);
+}
+
+bool KwXmlDocument::LoadFile(TiXmlEncoding encoding)
+{
+    const std::string path = ValueStr();
+    return LoadFile(path.c_str(), encoding);
+}
+
+bool KwXmlDocument::LoadFile(const std::string& path, TiXmlEncoding encoding)
+{
+    return LoadFile(path.c_str(), encoding);
 }
 
 bool KwXmlDocument::loadLockedStream(FILE* stream, TiXmlEncoding encoding)
@@ -214,9 +259,20 @@ int KwXmlDocument::SaveFile(FILE* stream) const
     HeldFileLock lock(stream, FILE_LOCK_WRITE, LINES.m_nSaveStream);
     if (m_bReadWithBom)
         fwrite(BOM, 1, BOM_LENGTH, stream);
-    Print(stream, 0);
+    TiXmlDocument::Print(stream, 0);
     fflush(stream);
     return ferror(stream) == 0 ? 1 : 0;
+}
+
+void KwXmlDocument::Print(FILE* stream, int depth) const
+{
+    if (!isRegularFile(stream)) {
+        TiXmlDocument::Print(stream, depth);
+        return;
+    }
+    HeldFileLock lock(stream, FILE_LOCK_WRITE, LINES.m_nSaveStream);
+    TiXmlDocument::Print(stream, depth);
+    fflush(stream);
 }
 
 bool KwXmlDocument::SaveFile(const char* path) const
@@ -224,4 +280,14 @@ bool KwXmlDocument::SaveFile(const char* path) const
     if (path == nullptr)
         return false;
     return writeFileAtomically(path, [this](FILE* stream) { return SaveFile(stream) == 1; }) == 1;
+}
+
+bool KwXmlDocument::SaveFile() const
+{
+    return SaveFile(ValueStr().c_str());
+}
+
+bool KwXmlDocument::SaveFile(const std::string& path) const
+{
+    return SaveFile(path.c_str());
 }

@@ -14,16 +14,23 @@
 // loading and saving files under the document mutex and an advisory file
 // lock (FileLock, shared for loads, exclusive for saves).
 //
-// Every parse here reads a copy of the text whose line ends are normalised
-// (CR LF and lone CR become LF) and which is followed by NUL padding, so the
-// library cannot read past it when the text ends inside a multi-byte sequence.
+// Every parse here reads a copy of the text that is followed by NUL padding,
+// so the library cannot read past it when the text ends inside a multi-byte
+// sequence; loads also normalise its line ends (CR LF and lone CR become
+// LF). A text nested deeper than MAX_NESTING fails as a parse error before
+// the library sees it.
 //
 // The document mutex serialises the load by name between threads; the file
 // lock serialises stream loads and saves between cooperating processes.
 // Nothing else locks: a document is used by one thread at a time. Results
 // follow the library (true/false) unless a line says otherwise; the library's
 // error (ErrorDesc) tells why a load failed. A file-lock failure throws
-// std::runtime_error out of the load or save.
+// std::runtime_error out of the load or save. Only regular files are loaded.
+//
+// The library's loads and saves are not virtual: called through a
+// TiXmlDocument&, its saves still print through Print, which takes the
+// exclusive lock, but its loads read without lock and checks. Call them on
+// the KwXmlDocument.
 class KwXmlDocument : public TiXmlDocument
 {
 public:
@@ -33,6 +40,8 @@ public:
     static constexpr int ENCODING_OTHER = 2;
 
     KwXmlDocument() = default;
+
+    using TiXmlDocument::Print;
 
     /// Replaces the content by the parse of a NUL-terminated text.
     /// @returns true when it parsed without error; false for an empty text
@@ -50,25 +59,48 @@ public:
     int PrintToString(std::string& out) const;
 
     /// Loads a file by path under the document mutex; the document's value
-    /// becomes the path. @returns true on success; false when the file cannot
-    /// be opened ("TiXmlFOpen(%s) is NULL" printed), is empty or does not parse.
+    /// becomes the path. @returns true on success; false when the path is
+    /// not a regular file that opens ("TiXmlFOpen(%s) is NULL" printed), or
+    /// the file is empty or does not parse.
     bool LoadFile(const char* path, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    /// Loads the file named by the document's value. @returns as the load by path.
+    bool LoadFile(TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    /// @returns as the load by path.
+    bool LoadFile(const std::string& path, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     /// Loads the whole of an open stream under a shared file lock.
-    /// @returns true on success; false for no stream, an empty file, a short read or a parse error.
+    /// @returns true on success; false for no stream or one that is not a
+    /// regular file ("Failed to open file"), an empty file, a short read or
+    /// a parse error.
     bool LoadFile(FILE* stream, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     /// Replaces the file at path whole (see AtomicFileWriter) with the
     /// document as the stream save prints it. @returns true on success; the
     /// old file is unchanged on failure.
     bool SaveFile(const char* path) const;
+    /// Saves to the file named by the document's value. @returns as the save by path.
+    bool SaveFile() const;
+    /// @returns as the save by path.
+    bool SaveFile(const std::string& path) const;
     /// Prints the document (four spaces per level) to an open stream under an
     /// exclusive file lock, after a byte-order mark when the document was read
     /// with one. @returns 1 when the stream shows no error after the flush, else 0.
     int SaveFile(FILE* stream) const;
+    /// The library's print (four spaces per level); to a regular file under
+    /// an exclusive file lock, flushed before the unlock, so that the
+    /// library's own save reached through a TiXmlDocument& locks too.
+    void Print(FILE* stream, int depth) const override;
 
-    /// The library's parse, with encoding detection when encoding is
-    /// TIXML_ENCODING_UNKNOWN. @returns where the parse stopped, as the library does.
+    /// The library's parse of a padded copy of the text, with encoding
+    /// detection when encoding is TIXML_ENCODING_UNKNOWN. A text nested
+    /// deeper than MAX_NESTING fails ("Error parsing Element.") before the
+    /// library sees it. @returns where the parse stopped, as the library does.
     const char* Parse(const char* text, TiXmlParsingData* data = nullptr,
                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) override;
+
+    /// Deepest element nesting that a parse accepts (the root is at 1): far
+    /// above any configuration file. The library parses each level one call
+    /// deeper, so a text nested tens of thousands of levels deep would
+    /// overflow the stack.
+    static constexpr int MAX_NESTING = 256;
 
     /// Replaces the declaration's encoding text; its version and standalone
     /// texts and its place in the tree stay. A null text counts as "".
@@ -84,6 +116,8 @@ public:
 private:
     bool loadLockedStream(FILE* stream, TiXmlEncoding encoding);
     bool parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding);
+    /// Parse of a text followed by PARSE_PADDING NUL bytes.
+    const char* parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding);
     void detectEncoding(const TiXmlNode* firstNewNode);
 
     KwMutex m_mutex;

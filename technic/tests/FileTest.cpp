@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,9 @@ TEST(FileMode, MapsFlagsToStdioModes)
         {1 + 2, nullptr},   {1 + 4, nullptr},    {2 + 4, nullptr},    {2 + 4 + 32 + 64, nullptr},
         {1 + 2 + 4, nullptr}, {0, nullptr},      {32, nullptr},       {32 + 64, nullptr},
         {1 + 8, nullptr},   {2 + 128, nullptr},  {-1, nullptr},
+        // REGULAR goes with reading only.
+        {1 + 128, "rb"},    {1 + 32 + 64 + 128, "rb"}, {4 + 128, nullptr}, {4 + 32 + 64 + 128, nullptr},
+        {128, nullptr},
     };
     for (const auto& c : cases) {
         char mode[4] = "xyz";
@@ -133,6 +137,37 @@ TEST_F(FileTest, MissingFileDoesNotOpenForReading)
     EXPECT_EQ(0, file.open(path("missing").c_str(), File::READ));
     EXPECT_EQ(nullptr, file.getHandle());
     EXPECT_FALSE(present("missing"));
+}
+
+TEST_F(FileTest, TheRegularFlagOpensRegularFilesOnly)
+{
+    create("config.xml", "content");
+    ASSERT_EQ(0, symlink("config.xml", path("link.xml").c_str()));
+    ASSERT_EQ(0, mkdir(path("folder").c_str(), 0755));
+    ASSERT_EQ(0, mkfifo(path("fifo").c_str(), 0644));
+    // A writer holds the FIFO open, so an open that reached it would not wait.
+    const int writer = ::open(path("fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const struct
+    {
+        std::string path;
+        int opened;
+    } cases[] = {
+        {path("config.xml"), 1}, {path("link.xml"), 1},  {path("folder"), 0},
+        {path("fifo"), 0},       {path("missing"), 0},   {"/dev/null", 0},
+    };
+    for (const auto& c : cases) {
+        File file;
+        EXPECT_EQ(c.opened, file.open(c.path.c_str(), File::READ | File::REGULAR)) << c.path;
+        EXPECT_EQ(c.opened, file.openUtf8(c.path.c_str(), File::READ | File::REGULAR)) << c.path;
+        EXPECT_EQ(c.opened == 1, file.getHandle() != nullptr) << c.path;
+        if (c.opened == 1) {
+            char buffer[8] = {};
+            EXPECT_EQ(7, file.read(buffer, 7));
+            EXPECT_STREQ("content", buffer);
+        }
+    }
+    ::close(writer);
 }
 
 TEST_F(FileTest, OpeningAgainClosesTheStreamHeldBefore)
@@ -334,6 +369,10 @@ TEST_F(FileTest, WidePathThatDoesNotConvertOpensNothing)
     File file;
     EXPECT_EQ(0, file.openWide(wide.c_str(), 34));
     EXPECT_EQ(0, file.openUtf8((prefix + "\xC3\xA9.log").c_str(), 34));
+    std::string name = "unchanged";
+    EXPECT_EQ(0, File::widePathName(wide.c_str(), name));
+    EXPECT_EQ(0, File::utf8PathName((prefix + "\xC3\xA9.log").c_str(), name));
+    EXPECT_EQ("unchanged", name);
     EXPECT_FALSE(present("name"));
     EXPECT_FALSE(present("name\xC3\xA9.log"));
 }
@@ -365,6 +404,11 @@ TEST_F(FileTest, Utf8PathOpensInAUtf8Locale)
     File file;
     ASSERT_EQ(1, file.openUtf8(path("caf\xC3\xA9\xE4\xB8\xAD.xml").c_str(), File::READ));
     EXPECT_EQ(4, file.getSize());
+    std::string name = "unchanged";
+    EXPECT_EQ(1, File::utf8PathName(path("caf\xC3\xA9").c_str(), name));
+    EXPECT_EQ(path("caf\xC3\xA9"), name);
+    EXPECT_EQ(0, File::utf8PathName(path("caf\xC3").c_str(), name));
+    EXPECT_EQ(path("caf\xC3\xA9"), name);
     EXPECT_EQ(0, file.openUtf8(path("caf\xC3").c_str(), 34)); // malformed: nothing opened or made
     EXPECT_FALSE(present("caf"));
     EXPECT_FALSE(present("caf\xC3"));

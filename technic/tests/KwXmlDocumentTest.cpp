@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "Eventually.h"
 #include "FileLock.h"
@@ -163,6 +165,72 @@ TEST(KwXmlDocumentTest, SetEncodingKeepsTheRestOfTheDeclarationAndItsPlace)
     ASSERT_NE(nullptr, declaration);
     KwXmlDocument::SetEncoding(*declaration, "utf-8");
     EXPECT_EQ("<!--c-->\n<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n<a />\n", printed(document));
+}
+
+// depth elements "a", each inside the one before, with inner in the deepest.
+std::string nested(int depth, const std::string& inner = "")
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+std::string repeated(const std::string& piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(KwXmlDocumentTest, NestingDeeperThanTheBoundFailsBeforeTheLibraryParses)
+{
+    const int bound = KwXmlDocument::MAX_NESTING;
+    const std::string UTF8_DECLARATION = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+    const std::vector<TiXmlEncoding> ANY = {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY};
+    // Each text is well-formed as the library reads it with the encodings
+    // given: a failure is the refusal.
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::vector<TiXmlEncoding> encodings;
+        bool parses;
+    } cases[] = {
+        {"at the bound", nested(bound), ANY, true},
+        {"one deeper", nested(bound + 1), ANY, false},
+        {"an empty element one deeper", nested(bound, "<b />"), ANY, false},
+        {"many siblings", "<r>" + repeated("<ConfigItem k=\"v\" /><a><b /></a>", 5000) + "</r>", ANY, true},
+        {"about 37,000 levels", nested(37000), ANY, false},
+        {"markup in a comment, a CDATA section, a value, an unknown node",
+         "<r><!--" + nested(1000) + "--><![CDATA[" + nested(1000) + "]]><i v=\"" + nested(1000) +
+             "\" /><!DOCTYPE " + repeated("<a", 1000) + "></r>",
+         ANY, true},
+        // A UTF-8 lead byte takes the quote after it into the value: the
+        // elements that seem to lie inside the next value are the content.
+        {"a quote stepped over in UTF-8", UTF8_DECLARATION + "<r v=\"\xE7\"><b w=\">" + nested(1000) + "</r>",
+         {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8}, false},
+        // An entity reaches as far as the next ';', over a quote.
+        {"a quote stepped over by an entity", "<r v=\"&#x\"x1;\">" + nested(1000) + "</r>", ANY, false},
+    };
+    for (const auto& c : cases) {
+        for (TiXmlEncoding encoding : c.encodings) {
+            KwXmlDocument document;
+            EXPECT_EQ(c.parses, document.LoadMem(c.text.c_str(), encoding)) << c.name << ", encoding " << encoding;
+            if (!c.parses) {
+                EXPECT_EQ(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, document.ErrorId()) << c.name;
+                EXPECT_EQ(nullptr, document.FirstChild()) << c.name;
+            }
+        }
+    }
+    // The reported text: 40,000 elements never closed, 120 KB.
+    KwXmlDocument document;
+    EXPECT_FALSE(document.LoadMem(repeated("<a>", 40000).c_str()));
+    EXPECT_EQ(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, document.ErrorId());
 }
 
 // A text placed so that its last byte is the last one before a page that
@@ -317,40 +385,168 @@ TEST_F(KwXmlDocumentFileTest, SaveByNamePrintsWithFourSpacesAndKeepsAByteOrderMa
     EXPECT_EQ((std::set<std::string>{"bom.xml", "saved.xml"}), listDirectory(m_dir.path()));
 }
 
-TEST_F(KwXmlDocumentFileTest, LoadByNameWaitsForAnotherProcesssWriteLock)
+TEST_F(KwXmlDocumentFileTest, EachLoadWaitsForAnotherProcesssWriteLock)
 {
     const std::string file = path("configRelation.xml");
-    writeBytes(file, "<Configure name=\"old\" />");
     const std::string replacement = "<Configure name=\"new\" />";
-    Child writer([&](const Channel& test) {
-        const int descriptor = open(file.c_str(), O_RDWR);
-        FileLock lock(descriptor, 1);
-        lock.lock("writer", 1);
-        // A reader that does not wait finds the file empty.
-        if (ftruncate(descriptor, 0) != 0)
-            return 1;
+    const struct
+    {
+        const char* name;
+        std::function<bool(KwXmlDocument&)> load;
+    } loads[] = {
+        {"LoadFile(path)", [&](KwXmlDocument& d) { return d.LoadFile(file.c_str()); }},
+        {"LoadFile(std::string)", [&](KwXmlDocument& d) { return d.LoadFile(file); }},
+        {"LoadFile(std::string, encoding)", [&](KwXmlDocument& d) { return d.LoadFile(file, TIXML_ENCODING_UTF8); }},
+        {"LoadFile()",
+         [&](KwXmlDocument& d) {
+             d.SetValue(file);
+             return d.LoadFile();
+         }},
+        {"LoadFile(encoding)",
+         [&](KwXmlDocument& d) {
+             d.SetValue(file);
+             return d.LoadFile(TIXML_ENCODING_LEGACY);
+         }},
+        {"LoadFile(stream)",
+         [&](KwXmlDocument& d) {
+             std::unique_ptr<FILE, decltype(&fclose)> stream(fopen(file.c_str(), "rb"), &fclose);
+             return d.LoadFile(stream.get());
+         }},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        writeBytes(file, "<Configure name=\"old\" />");
+        Child writer([&](const Channel& test) {
+            const int descriptor = open(file.c_str(), O_RDWR);
+            FileLock lock(descriptor, 1);
+            lock.lock("writer", 1);
+            // A reader that does not wait finds the file empty.
+            if (ftruncate(descriptor, 0) != 0)
+                return 1;
+            test.send('L');
+            if (!eventually([&] { return waitsForLock(file); }))
+                return 2;
+            if (pwrite(descriptor, replacement.data(), replacement.size(), 0) !=
+                static_cast<ssize_t>(replacement.size()))
+                return 3;
+            lock.unlock("writer", 2);
+            close(descriptor);
+            return 0;
+        });
+        ASSERT_EQ('L', writer.receive());
+        KwXmlDocument document;
+        ASSERT_TRUE(load.load(document)) << document.ErrorDesc();
+        EXPECT_STREQ("new", document.RootElement()->Attribute("name"));
+        EXPECT_EQ(0, writer.finish());
+    }
+}
+
+TEST_F(KwXmlDocumentFileTest, TheLibrarysSaveReachedThroughItsDocumentTakesTheWriteLock)
+{
+    writeBytes(path("a.xml"), CONFIG);
+    KwXmlDocument document;
+    ASSERT_TRUE(document.LoadMem(CONFIG));
+    TiXmlDocument& library = document;
+    // A write lock needs a writable descriptor: the failure names the save's line.
+    std::unique_ptr<FILE, decltype(&fclose)> readOnly(fopen(path("a.xml").c_str(), "rb"), &fclose);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LINES.saveStream, lockErrorLine([&] { library.SaveFile(readOnly.get()); }));
+    testing::internal::GetCapturedStdout();
+
+    // The save by name empties the file, then waits for a reader's lock before it prints.
+    const std::string file = path("configRelation.xml");
+    writeBytes(file, "old");
+    Child reader([&](const Channel& test) {
+        const int descriptor = open(file.c_str(), O_RDONLY);
+        FileLock lock(descriptor, 2);
+        lock.lock("reader", 1);
         test.send('L');
-        test.receive(-1);
-        if (pwrite(descriptor, replacement.data(), replacement.size(), 0) != static_cast<ssize_t>(replacement.size()))
+        if (!eventually([&] { return waitsForLock(file); }))
             return 2;
-        lock.unlock("writer", 2);
+        struct stat info{};
+        if (fstat(descriptor, &info) != 0 || info.st_size != 0)
+            return 3;
+        lock.unlock("reader", 2);
         close(descriptor);
         return 0;
     });
-    ASSERT_EQ('L', writer.receive());
+    ASSERT_EQ('L', reader.receive());
+    EXPECT_TRUE(library.SaveFile(file.c_str()));
+    EXPECT_EQ(0, reader.finish());
+    KwXmlDocument again;
+    ASSERT_TRUE(again.LoadFile(file)) << again.ErrorDesc();
+    EXPECT_EQ(printed(document), printed(again));
+}
+
+TEST_F(KwXmlDocumentFileTest, LoadAndSaveByTheDocumentsValue)
+{
+    const std::string file = path("configRelation.xml");
+    writeBytes(file, CONFIG);
     KwXmlDocument document;
-    const auto start = std::chrono::steady_clock::now();
-    bool loaded = false;
-    std::thread reader([&] { loaded = document.LoadFile(file.c_str()); });
-    // The writer holds its lock for 300 ms, and gives it up only once the
-    // load waits for it.
-    EXPECT_TRUE(eventually([&] { return waitsForLock(file); }));
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
-    writer.send('W');
-    reader.join();
-    ASSERT_TRUE(loaded) << document.ErrorDesc();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-    EXPECT_STREQ("new", document.RootElement()->Attribute("name"));
-    EXPECT_EQ(0, writer.finish());
+    document.SetValue(file);
+    ASSERT_TRUE(document.LoadFile()) << document.ErrorDesc();
+    document.RootElement()->SetAttribute("name", "changed");
+    ASSERT_TRUE(document.SaveFile());
+    KwXmlDocument again;
+    ASSERT_TRUE(again.LoadFile(file, TIXML_ENCODING_UTF8));
+    EXPECT_STREQ("changed", again.RootElement()->Attribute("name"));
+    ASSERT_TRUE(again.SaveFile(path("copy.xml")));
+    EXPECT_EQ(readBytes(file), readBytes(path("copy.xml")));
+    // A document that was never given a path has none to load or save.
+    KwXmlDocument unnamed;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(unnamed.LoadFile());
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(unnamed.SaveFile());
+}
+
+TEST_F(KwXmlDocumentFileTest, LoadReadsRegularFilesOnly)
+{
+    ASSERT_EQ(0, mkdir(path("folder").c_str(), 0755));
+    ASSERT_EQ(0, mkfifo(path("fifo").c_str(), 0644));
+    // A writer holds the FIFO open, so a load that opened it would not wait.
+    const int writer = open(path("fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    for (const std::string& file : {path("folder"), path("fifo"), std::string("/dev/null")}) {
+        KwXmlDocument document;
+        ASSERT_TRUE(document.LoadMem(CONFIG));
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(document.LoadFile(file.c_str())) << file;
+        EXPECT_EQ("TiXmlFOpen(" + file + ") is NULL\n", testing::internal::GetCapturedStdout());
+        EXPECT_STREQ("Failed to open file", document.ErrorDesc()) << file;
+
+        std::unique_ptr<FILE, decltype(&fclose)> stream(fopen(file.c_str(), "rb"), &fclose);
+        ASSERT_NE(nullptr, stream) << file;
+        EXPECT_FALSE(document.LoadFile(stream.get())) << file;
+        EXPECT_STREQ("Failed to open file", document.ErrorDesc()) << file;
+        // As for a missing stream, the document is left as it was.
+        EXPECT_NE(nullptr, document.RootElement()) << file;
+    }
+    close(writer);
+}
+
+TEST_F(KwXmlDocumentFileTest, ASaveByNameThatFailsLeavesTheOldFileWhole)
+{
+    const std::string file = path("configRelation.xml");
+    const std::string old = std::string(CONFIG) + "<!-- the old file, byte for byte -->\r\n";
+    writeBytes(file, old);
+    Child saver([&](const Channel&) {
+        KwXmlDocument document;
+        if (!document.LoadMem(CONFIG))
+            return 2;
+        for (int i = 0; i < 200; ++i) {
+            TiXmlElement module("Configure");
+            module.SetAttribute("name", "module" + std::to_string(i));
+            document.RootElement()->InsertEndChild(module);
+        }
+        // The printed document is far beyond what the process may write.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{2048, 2048};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return document.SaveFile(file.c_str()) ? 1 : 0;
+    });
+    EXPECT_EQ(0, saver.finish());
+    EXPECT_EQ(old, readBytes(file));
+    EXPECT_EQ(std::set<std::string>{"configRelation.xml"}, listDirectory(m_dir.path()));
 }
 } // namespace
