@@ -30,6 +30,8 @@ struct KwVariant
     static constexpr bool namedXmlLibrary = KW_VARIANT == KW_VARIANT_NAMED;
     /// Siltane's copy of the machine-information parser: its read and write sit four lines lower.
     static constexpr bool siltaneSystemInfoParser = KW_VARIANT == KW_VARIANT_WARN;
+    /// XmlFile opens configuration files by their UTF-8 path converted to a wide name (File::openUtf8).
+    static constexpr bool wideNameXmlFiles = KW_VARIANT == KW_VARIANT_NAMED;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "AtomicFileWriter.h"
 #include "File.h"
 #include "KwNew.h"
+#include "KwVariant.h"
 #include "value_convert.h"
 
 const char* XmlFile::attribute(const std::string& key) const
@@ -122,8 +123,12 @@ size_t XmlFile::storedLength(const std::string& value, uint32_t /*code*/)
 
 int XmlFile::readFile(const std::string& path, std::string& out)
 {
+    // A folder, a FIFO or a device is not a configuration file: it fails at
+    // once, as a missing file does.
+    constexpr int FLAGS = File::READ | File::REGULAR;
     File file;
-    if (file.open(path.c_str(), File::READ) == 0)
+    const int opened = KwVariant::wideNameXmlFiles ? file.openUtf8(path.c_str(), FLAGS) : file.open(path.c_str(), FLAGS);
+    if (opened == 0)
         return 0;
     const int64_t size = file.getSize();
     if (size < 1 || size > INT_MAX)
@@ -138,5 +143,11 @@ int XmlFile::readFile(const std::string& path, std::string& out)
 
 int XmlFile::writeFile(const std::string& path, const std::string& text)
 {
-    return writeFileAtomically(path, text);
+    if (!KwVariant::wideNameXmlFiles)
+        return writeFileAtomically(path, text);
+    // The file that the wide-name open of the path would open.
+    std::string name;
+    if (File::utf8PathName(path.c_str(), name) == 0)
+        return 0;
+    return writeFileAtomically(name, text);
 }

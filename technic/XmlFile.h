@@ -16,6 +16,11 @@ class TiXmlElement;
 // "%f". Setting an attribute that exists replaces its text in place; a new
 // one goes after the others, and attributes print in that order.
 //
+// The file operations of the named variant (KwVariant::wideNameXmlFiles)
+// take the path as UTF-8 and use the file that the wide-name open of File
+// reaches: a path that does not convert (malformed UTF-8, or a character the
+// locale cannot write) fails.
+//
 // Results: 1 for success, 0 for failure (a null element, a missing
 // attribute, a file that cannot be read or written whole). Nothing locks:
 // one thread at a time per element; the file operations take no lock
@@ -56,8 +61,9 @@ public:
     /// @returns how many bytes of a string value the setters store: all of them.
     static size_t storedLength(const std::string& value, uint32_t code);
 
-    /// Reads a whole file, NUL bytes included. @returns 1 and the bytes in
-    /// out; 0 (out unchanged) for a missing, unreadable or empty file.
+    /// Reads a whole regular file, NUL bytes included. @returns 1 and the
+    /// bytes in out; 0 (out unchanged) for a missing, unreadable or empty
+    /// file, and for a folder, FIFO or device.
     static int readFile(const std::string& path, std::string& out);
     /// Replaces the file whole (see AtomicFileWriter). @returns 1, or 0 with
     /// the old file unchanged.

@@ -2,6 +2,9 @@
 
 #include <tinyxml.h>
 
+#include <sys/stat.h>
+
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -9,6 +12,8 @@
 #include <string>
 #include <type_traits>
 
+#include "ForkedChild.h"
+#include "KwVariant.h"
 #include "ScopedTempDir.h"
 #include "XmlFile.h"
 #include "XmlTestFiles.h"
@@ -201,5 +206,58 @@ TEST(XmlFileTest, WriteFileReplacesTheFileWhole)
     EXPECT_EQ(std::string("new\0", 4), readBytes(path));
     EXPECT_EQ(0, XmlFile::writeFile(dir.file("missing/moduleConfig.xml"), "x"));
     EXPECT_EQ(std::set<std::string>{"moduleConfig.xml"}, listDirectory(dir.path()));
+}
+TEST(XmlFileTest, ReadFileTakesRegularFilesOnlyAndNeverWaits)
+{
+    ScopedTempDir dir;
+    ASSERT_EQ(0, mkfifo(dir.file("fifo.xml").c_str(), 0644));
+    std::string out = "kept";
+    EXPECT_EQ(0, XmlFile::readFile("/dev/null", out));
+    EXPECT_EQ("kept", out);
+    // A FIFO without a writer: an open that reached it would wait for ever.
+    Child reader([&](const Channel& test) {
+        std::string text;
+        test.send(XmlFile::readFile(dir.file("fifo.xml"), text) == 0 ? 'F' : 'R');
+        return 0;
+    });
+    ASSERT_EQ('F', reader.receive()); // the child is ended when it does not answer
+    EXPECT_EQ(0, reader.finish());
+}
+
+TEST(XmlFileTest, TheNamedVariantOpensFilesByTheirWideName)
+{
+    // The named variant converts the UTF-8 path to a wide name and that to
+    // the locale's multibyte name: a path that does not convert fails.
+    ScopedTempDir dir;
+    const bool wide = KwVariant::wideNameXmlFiles;
+    const std::string malformed = dir.file("caf\xC3.xml");
+    const std::string accented = dir.file("caf\xC3\xA9.xml");
+    writeBytes(malformed, "old");
+    writeBytes(accented, "old");
+    const std::string oldLocale = setlocale(LC_CTYPE, nullptr);
+    const struct
+    {
+        const char* locale;
+        std::string path;
+        bool converts;
+    } cases[] = {
+        {"C", dir.file("ascii.xml"), true},
+        {"C", malformed, false},
+        {"C", accented, false},
+        {"C.UTF-8", accented, true},
+        {"C.UTF-8", malformed, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(nullptr, setlocale(LC_CTYPE, c.locale));
+        const int expected = !wide || c.converts ? 1 : 0;
+        const std::string before = fileExists(c.path) ? readBytes(c.path) : "";
+        EXPECT_EQ(expected, XmlFile::writeFile(c.path, "new")) << c.locale << " " << c.path;
+        EXPECT_EQ(expected == 1 ? "new" : before, fileExists(c.path) ? readBytes(c.path) : "") << c.path;
+        std::string out = "kept";
+        EXPECT_EQ(expected, XmlFile::readFile(c.path, out)) << c.locale << " " << c.path;
+        EXPECT_EQ(expected == 1 ? "new" : "kept", out) << c.path;
+    }
+    setlocale(LC_CTYPE, oldLocale.c_str());
+    EXPECT_EQ((std::set<std::string>{"ascii.xml", "caf\xC3.xml", "caf\xC3\xA9.xml"}), listDirectory(dir.path()));
 }
 } // namespace
