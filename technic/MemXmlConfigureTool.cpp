@@ -2,10 +2,11 @@
 
 #include <tinyxml.h>
 
-#include <algorithm>
+#include <set>
 
 #include "KwNew.h"
 #include "KwXmlDocument.h"
+#include "string_util.h"
 
 namespace
 {
@@ -23,9 +24,33 @@ TiXmlDeclaration* firstDeclaration(TiXmlDocument& document)
     return nullptr;
 }
 
-bool isAscii(const std::string& text)
+bool isAsciiByte(char c)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+/// The runs of bytes of 0x80 and above in a text, each as long as it goes.
+std::set<std::string> nonAsciiRuns(const std::string& text)
+{
+    std::set<std::string> runs;
+    size_t start = 0;
+    while (start < text.size()) {
+        while (start < text.size() && isAsciiByte(text[start]))
+            ++start;
+        size_t end = start;
+        while (end < text.size() && !isAsciiByte(text[end]))
+            ++end;
+        if (end > start)
+            runs.insert(text.substr(start, end - start));
+        start = end;
+    }
+    return runs;
+}
+
+bool isUtf8Text(const std::string& bytes)
+{
+    std::wstring characters;
+    return utf8ToWstring(bytes, characters) >= 0;
 }
 } // namespace
 
@@ -49,6 +74,10 @@ int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
     const TiXmlEncoding encoding = code == 1 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
     if (!m_pDocument->LoadMem(text.c_str(), encoding))
         return 0;
+    // What the text itself holds, to tell its own bytes from new ones when it is printed.
+    m_ownRuns = nonAsciiRuns(text);
+    const TiXmlDeclaration* declaration = firstDeclaration(*m_pDocument);
+    m_strReadLabel = declaration != nullptr ? declaration->Encoding() : "";
     m_pRoot = m_pDocument->FirstChildElement();
     if (m_pRoot == nullptr || m_pRoot->ValueStr() != ROOT_TAG)
         return 0;
@@ -66,21 +95,56 @@ int MemXmlConfigureTool::create(const std::string& rootName)
 
 int MemXmlConfigureTool::getXmlText(std::string& out)
 {
-    // Files are written declaring UTF-8, but a text read in another encoding
-    // keeps its label while it holds bytes that the other encoding gives a
-    // meaning to: relabelling them would corrupt them for every reader.
-    if (TiXmlDeclaration* declaration = firstDeclaration(*m_pDocument)) {
-        bool relabel = isUtf8();
-        if (!relabel) {
-            std::string asRead;
-            if (m_pDocument->PrintToString(asRead) == 0)
-                return 0;
-            relabel = isAscii(asRead);
-        }
-        if (relabel)
-            KwXmlDocument::SetEncoding(*declaration, WRITTEN_ENCODING);
-    }
+    TiXmlDeclaration* declaration = firstDeclaration(*m_pDocument);
+    if (declaration == nullptr)
+        return m_pDocument->PrintToString(out);
+    std::string asHeld;
+    std::string label;
+    if (m_pDocument->PrintToString(asHeld) == 0 || labelFor(asHeld, label) == 0)
+        return 0;
+    KwXmlDocument::SetEncoding(*declaration, label.c_str());
     return m_pDocument->PrintToString(out);
+}
+
+// The label must describe the bytes written. The text's own bytes are in the
+// charset the text was read in; bytes that are new (set by the program, or
+// entities decoded by a UTF-8 parse) are UTF-8 under code 1 and legacy bytes
+// of the file's charset under any other code.
+int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label) const
+{
+    struct Bytes
+    {
+        bool any = false;
+        bool allUtf8 = true;
+    };
+    Bytes own;
+    Bytes added;
+    for (const std::string& run : nonAsciiRuns(printed)) {
+        Bytes& kind = m_ownRuns.count(run) != 0 ? own : added;
+        kind.any = true;
+        kind.allUtf8 = kind.allUtf8 && isUtf8Text(run);
+    }
+    const bool readAsUtf8 = isUtf8();
+    if (!own.any && !added.any) {
+        label = WRITTEN_ENCODING; // plain ASCII reads the same in either
+        return 1;
+    }
+    if (!added.any) {
+        label = readAsUtf8 ? WRITTEN_ENCODING : m_strReadLabel;
+        return 1;
+    }
+    if (m_nEncoding == 1) {
+        // Added UTF-8 may join only the text's own UTF-8.
+        if (!added.allUtf8 || (own.any && !(readAsUtf8 && own.allUtf8)))
+            return 0;
+        label = WRITTEN_ENCODING;
+        return 1;
+    }
+    // Added legacy bytes may join only a text read in a legacy charset.
+    if (readAsUtf8)
+        return 0;
+    label = m_strReadLabel;
+    return 1;
 }
 
 bool MemXmlConfigureTool::isUtf8() const

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "SafePointer.h"
@@ -39,10 +40,15 @@ public:
     /// Appends a declaration (1.0, utf-8, no) and a root "Configure" named
     /// rootName, which becomes the root. @returns 1 when the root was linked.
     int create(const std::string& rootName);
-    /// Prints with one TAB per level and "\n" line ends. The first declaration
-    /// is relabelled "utf-8" when the text was detected as UTF-8 or holds no
-    /// byte of 0x80 or above; other bytes are printed as they are held.
-    /// @returns 1 and the text, or 0 with out untouched.
+    /// Prints with one TAB per level and "\n" line ends, the bytes as they
+    /// are held. The first declaration gets the label that describes them:
+    /// "utf-8" for plain ASCII and for UTF-8 (a text read as UTF-8, with
+    /// UTF-8 added under code 1); the label the text was read with when it
+    /// holds only that text's own legacy bytes, or legacy bytes added under
+    /// another code. @returns 1 and the text, or 0 with out untouched when
+    /// the walk fails or no label fits: UTF-8 mixed with legacy bytes, bytes
+    /// that are not UTF-8 added under code 1, legacy bytes added to a text
+    /// read as UTF-8.
     int getXmlText(std::string& out);
     /// @returns true when the last detecting parse found UTF-8.
     bool isUtf8() const;
@@ -64,10 +70,16 @@ public:
 
 private:
     XmlConfigureNode rootView() const;
+    /// @returns 1 and the label for the printed bytes, or 0 when none describes them.
+    int labelFor(const std::string& printed, std::string& label) const;
 
     std::unique_ptr<KwXmlDocument> m_pDocument;
     TiXmlElement* m_pRoot = nullptr;
     uint32_t m_nEncoding = 0;
+    // The runs of bytes of 0x80 and above in the text that load read, and
+    // the encoding its first declaration named.
+    std::set<std::string> m_ownRuns;
+    std::string m_strReadLabel;
 };
 
 #endif

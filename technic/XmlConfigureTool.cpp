@@ -23,15 +23,30 @@ int XmlConfigureTool::newDocumentText(std::string& text) const
     return fresh.create(m_strRootName) != 0 && fresh.getXmlText(text) != 0 ? 1 : 0;
 }
 
-int XmlConfigureTool::adoptText(const std::string& text, uint32_t code)
+std::unique_ptr<MemXmlConfigureTool> XmlConfigureTool::readText(const std::string& text, uint32_t code)
 {
     std::unique_ptr<MemXmlConfigureTool> fresh = newHolder();
     // First to learn the declared encoding, then to hold the text as the code asks.
     if (fresh->parse(text, code) == 0 || fresh->load(text, code) == 0)
+        return nullptr;
+    return fresh;
+}
+
+int XmlConfigureTool::adoptText(const std::string& text, uint32_t code)
+{
+    std::unique_ptr<MemXmlConfigureTool> fresh = readText(text, code);
+    if (!fresh)
         return 0;
     m_pDocument = std::move(fresh);
     m_nEncoding = code;
     return 1;
+}
+
+int XmlConfigureTool::readsBackAsPrinted(const std::string& text) const
+{
+    const std::unique_ptr<MemXmlConfigureTool> again = readText(text, m_nEncoding);
+    std::string printedAgain;
+    return again && again->getXmlText(printedAgain) != 0 && printedAgain == text ? 1 : 0;
 }
 
 int XmlConfigureTool::open(const std::string& path, uint32_t code, int mode)
@@ -49,8 +64,12 @@ int XmlConfigureTool::open(const std::string& path, uint32_t code, int mode)
 int XmlConfigureTool::close()
 {
     if (m_nOpen != 0 && (m_nMode == MODE_UPDATE || m_nMode == MODE_CREATE)) {
+        // A text that the tool would not open again as this very document
+        // (a byte that takes a quote into a value, a declaration printed
+        // without its entities) never replaces the file.
         std::string text;
-        if (m_pDocument->getXmlText(text) == 0 || XmlFile::writeFile(m_strPath, text) == 0)
+        if (m_pDocument->getXmlText(text) == 0 || readsBackAsPrinted(text) == 0 ||
+            XmlFile::writeFile(m_strPath, text) == 0)
             return 0;
     }
     m_nOpen = 0;

@@ -12,7 +12,8 @@
 // One configuration document bound to one file path. open reads the file
 // (modes 1 read and 2 update) or makes a new document with an empty root
 // (mode 3 create); close writes the whole document back in modes 2 and 3,
-// replacing the file whole or not at all. Any other mode opens like mode 1.
+// replacing the file whole or not at all, and only a text that opens again
+// as the same document. Any other mode opens like mode 1.
 //
 // Owns its MemXmlConfigureTool and so the document; node views taken from it
 // must not outlive the tool or the next successful open. Every open, create
@@ -39,8 +40,10 @@ public:
     /// a root other than "Configure" with a "name".
     int open(const std::string& path, uint32_t code, int mode);
     /// Writes the document in modes 2 and 3 when open. @returns 1; 0 when the
-    /// document could not be printed or the file not written (the tool stays
-    /// open, the old file unchanged).
+    /// document could not be printed (no label fits its bytes, see
+    /// MemXmlConfigureTool::getXmlText), when the printed text would not open
+    /// again as the same document, or when the file could not be written;
+    /// the tool then stays open and the old file unchanged.
     int close();
     /// A new document in memory, without a file. @returns 1, or 0.
     int create(uint32_t code);
@@ -73,9 +76,15 @@ public:
 private:
     /// @returns 1 and the text of a new document with an empty root, or 0.
     int newDocumentText(std::string& text) const;
+    /// The text parsed as open reads a file. @returns the document, or null
+    /// when the text is not a configuration document.
+    static std::unique_ptr<MemXmlConfigureTool> readText(const std::string& text, uint32_t code);
     /// Parses the text into a fresh document and takes it when it is a
     /// configuration document. @returns 1, or 0 with nothing changed.
     int adoptText(const std::string& text, uint32_t code);
+    /// @returns 1 when the printed text opens with the tool's code as a
+    /// document that prints the same text again, else 0.
+    int readsBackAsPrinted(const std::string& text) const;
 
     std::unique_ptr<MemXmlConfigureTool> m_pDocument;
     int m_nOpen = 0;

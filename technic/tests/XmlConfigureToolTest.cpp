@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -248,6 +250,151 @@ TEST_F(XmlConfigureToolTest, AToolNeverOpenedFindsNothing)
     EXPECT_EQ(0, tool.removeConfigNode("QAR540"));
     EXPECT_EQ(0, tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("n", UTF8))));
     EXPECT_EQ(1, tool.close());
+}
+// The bytes as the charset named by the text's own declaration gives them,
+// in UTF-8 (iconv); "(no label)" or "(not <charset>)" when that fails.
+std::string decodedByItsLabel(const std::string& text)
+{
+    const std::string key = "encoding=\"";
+    const size_t start = text.find(key);
+    const size_t end = start == std::string::npos ? start : text.find('"', start + key.size());
+    if (end == std::string::npos)
+        return "(no label)";
+    const std::string charset = text.substr(start + key.size(), end - start - key.size());
+    iconv_t converter = iconv_open("UTF-8", charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return "(no charset " + charset + ")";
+    std::string in = text;
+    std::string out(text.size() * 4 + 4, '\0');
+    char* inBytes = &in[0];
+    size_t inLeft = in.size();
+    char* outBytes = &out[0];
+    size_t outLeft = out.size();
+    const size_t result = iconv(converter, &inBytes, &inLeft, &outBytes, &outLeft);
+    iconv_close(converter);
+    if (result == static_cast<size_t>(-1))
+        return "(not " + charset + ")";
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+const std::string ZHONG_UTF8 = "\xE4\xB8\xAD";          // U+4E2D
+const std::string ZHONG_WEN_GB2312 = "\xD6\xD0\xCE\xC4"; // U+4E2D U+6587
+const std::string WEN_GB2312 = "\xCE\xC4";               // U+6587
+const std::string WEN_UTF8 = "\xE6\x96\x87";
+
+void setModuleProperty(XmlConfigureTool& tool, const std::string& key, const std::string& value)
+{
+    SafePointer<XmlConfigureNode> module;
+    ASSERT_EQ(1, tool.getConfigNode("QAR540", module));
+    module->setProperty(key, value);
+}
+
+TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
+{
+    const std::string gb2312 = "<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n";
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\" ?>\n";
+    auto moduleFile = [](const std::string& attributes) {
+        return "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\"" + attributes + " />\n</Configure>\n";
+    };
+    const char* const NOT_WRITTEN = nullptr;
+    const struct
+    {
+        const char* name;
+        std::string file;
+        uint32_t code;
+        std::function<void(XmlConfigureTool&)> edit;
+        const char* decoded; // the written file as its label decodes it, in UTF-8
+    } cases[] = {
+        {"a GB2312 file of ASCII and a UTF-8 value", gb2312 + moduleFile(""), UTF8,
+         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); },
+         "(utf-8)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
+        {"an entity decoded to UTF-8", gb2312 + moduleFile(" sensor=\"&#x4E2D;\""), UTF8, nullptr,
+         "(utf-8)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
+        {"an ISO-8859-1 file and a UTF-8 node name", latin1 + moduleFile(" sensor=\"Gr\xFC\xDF" "e\""), UTF8,
+         [](XmlConfigureTool& tool) {
+             tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode(ZHONG_UTF8, UTF8)));
+         },
+         NOT_WRITTEN},
+        {"a GB2312 file read and written back", gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), UTF8, nullptr,
+         "(gb2312)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\xE6\x96\x87\" />\n"},
+        {"a GB2312 file and a UTF-8 value", gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), UTF8,
+         [](XmlConfigureTool& tool) { setModuleProperty(tool, "id", WEN_UTF8); },
+         NOT_WRITTEN},
+        {"a UTF-8 file and a UTF-8 value", utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""), UTF8,
+         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); },
+         "(utf-8)" "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" sensor=\"\xE4\xB8\xAD\" />\n"},
+        {"GB2312 bytes set under the legacy code in a GB2312 file", gb2312 + moduleFile(""), 0,
+         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", WEN_GB2312); },
+         "(gb2312)" "\t<Configure name=\"QAR540\" sensor=\"\xE6\x96\x87\" />\n"},
+        {"GB2312 bytes set under the legacy code in a UTF-8 file", utf8 + moduleFile(""), 0,
+         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", WEN_GB2312); },
+         NOT_WRITTEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("moduleConfig.xml");
+        writeBytes(file, c.file);
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(file, c.code, 2));
+        if (c.edit)
+            c.edit(tool);
+        if (c.decoded == NOT_WRITTEN) {
+            EXPECT_EQ(0, tool.close());
+            EXPECT_EQ(c.file, readBytes(file));
+            continue;
+        }
+        ASSERT_EQ(1, tool.close());
+        // "(label)" then the module line; the rest is ASCII.
+        const std::string expected = c.decoded;
+        const size_t labelEnd = expected.find(')');
+        const std::string label = expected.substr(1, labelEnd - 1);
+        EXPECT_EQ("<?xml version=\"1.0\" encoding=\"" + label + "\" standalone=\"no\" ?>\n"
+                  "<Configure name=\"HardwareConfig\">\n" + expected.substr(labelEnd + 1) + "</Configure>\n",
+                  decodedByItsLabel(readBytes(file)));
+    }
+}
+
+TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
+{
+    const struct
+    {
+        const char* name;
+        std::string file;
+        uint32_t code;
+        std::function<void(XmlConfigureTool&)> edit;
+    } cases[] = {
+        // B5 E7 in GB2312; read as UTF-8, E7 would take the closing quote.
+        {"legacy bytes set in a file labelled utf-8", GOOD, 0,
+         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", "\xB5\xE7"); }},
+        // Accepted without quotes, written back between quotes.
+        {"an unquoted value with a byte of 0x80 or above",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configure name=\xE7></Configure>\n", UTF8, nullptr},
+        {"an unquoted GB2312 value", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Configure name=\xB5\xE7 />\n",
+         UTF8, nullptr},
+        // The declaration is printed without its entities.
+        {"a declaration whose encoding holds entities",
+         "<?xml version=\"1.0\" encoding=\"&quot;&gt;\"?>\n<Configure name=\"" + ZHONG_WEN_GB2312 + "\" />\n", UTF8,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("moduleConfig.xml");
+        writeBytes(file, c.file);
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(file, c.code, 2));
+        if (c.edit)
+            c.edit(tool);
+        EXPECT_EQ(0, tool.close());
+        EXPECT_EQ(0, tool.close()); // still open: a close that fails may be tried again
+        EXPECT_EQ(c.file, readBytes(file));
+        EXPECT_EQ(std::set<std::string>{"moduleConfig.xml"}, listDirectory(m_dir.path()));
+        // The old file opens as it did.
+        XmlConfigureTool again;
+        EXPECT_EQ(1, again.open(file, c.code, 1));
+        EXPECT_EQ(1, again.close());
+    }
 }
 } // namespace
 
