@@ -13,7 +13,8 @@ constexpr int VERSION_BYTES = 3;
 
 int UpdateImageFile::open(const std::string& path)
 {
-    return m_file.open(path.c_str(), File::READ);
+    // A folder, a FIFO or a device is no image: it fails as a missing file does.
+    return m_file.open(path.c_str(), File::READ | File::REGULAR);
 }
 
 int UpdateImageFile::readVersion(const std::string& position, FirmwareVersion& out)

@@ -14,7 +14,8 @@
 class UpdateImageFile
 {
 public:
-    /// Opens the image for binary reading. @returns 1, or 0.
+    /// Opens the image for binary reading. @returns 1, or 0 (also for a
+    /// folder, a FIFO or a device, which is not waited on nor opened).
     int open(const std::string& path);
     /// Reads the 3 version bytes b0 b1 b2 at the position; the version is
     /// (b2, b1, b0), its text "%d%d%d" of them. @returns 1, or 0 on a failed

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -145,6 +147,24 @@ TEST_F(UpdateLoaderTest, AnIncompleteConfigurationFailsWhole)
     EXPECT_EQ(0, missing.load(m_dir.file("absent.xml")));
 }
 
+TEST_F(UpdateLoaderTest, ADeeplyNestedConfigurationDoesNotLoad)
+{
+    // Well-formed, but 40,000 levels deep: the XML library would need a call
+    // level for each.
+    std::string text = updateConfigText(updateParam("/dev/ttyS1"), {fwItem()});
+    std::string deep;
+    for (int i = 0; i < 40000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "</a>";
+    text.insert(text.rfind("</Configure>"), deep);
+    const std::string path = m_dir.file("MCUUpdate.xml");
+    std::ofstream(path) << text;
+    UpdateLoader loader(imageDir());
+    EXPECT_EQ(0, loader.load(path));
+    EXPECT_TRUE(loader.getFiles().empty());
+}
+
 TEST_F(UpdateLoaderTest, EachImageThatCannotBePreparedIsKeptWithItsReason)
 {
     writeXmodemImage(m_dir.file("short.bin"), makeXmodemImage(0x12));
@@ -169,7 +189,10 @@ TEST_F(UpdateLoaderTest, EachImageThatCannotBePreparedIsKeptWithItsReason)
          imageDir() + "fw.bin", "hardwareInfoMask is not hexadecimal"},
         {updateItem(11, "MaskPrefix", "fw.bin", "10", "20", 3, {{"hardwareInfoMask", "0xff"}}), imageDir(),
          imageDir() + "fw.bin", "hardwareInfoMask is not hexadecimal"},
+        // A folder is no image, though it opens for reading.
+        {updateItem(12, "Folder", "folder.bin", "10", "20", 3), imageDir(), imageDir() + "folder.bin", noOpen},
     };
+    ASSERT_EQ(0, mkdir(m_dir.file("folder.bin").c_str(), 0755));
     // A file name that carries its own "/" is found with either directory.
     const XmlAttributes readable = updateItem(2, "MainMCU", "/fw.bin", "10", "20", 3);
     for (const auto& c : cases) {

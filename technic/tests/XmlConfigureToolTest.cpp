@@ -91,6 +91,26 @@ TEST_F(XmlConfigureToolTest, EachModeOnEachKindOfFile)
     }
 }
 
+TEST_F(XmlConfigureToolTest, DeeplyNestedFilesAndFilesThatAreNoFilesDoNotOpen)
+{
+    // 40,000 elements never closed inside the root: about 120 KB.
+    std::string deep = GOOD.substr(0, GOOD.find("<Configure"));
+    deep += "<Configure name=\"HardwareConfig\">";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<a>";
+    const std::string file = path("moduleConfig.xml");
+    writeBytes(file, deep);
+    ASSERT_EQ(0, mkdir(path("folder.xml").c_str(), 0755));
+    for (int mode : {1, 2}) {
+        XmlConfigureTool tool;
+        EXPECT_EQ(0, tool.open(file, UTF8, mode)) << mode;
+        EXPECT_EQ(0, tool.open(path("folder.xml"), UTF8, mode)) << mode;
+        EXPECT_EQ(1, tool.close());
+    }
+    EXPECT_EQ(deep, readBytes(file));
+    EXPECT_EQ((std::set<std::string>{"folder.xml", "moduleConfig.xml"}), listDirectory(m_dir.path()));
+}
+
 TEST_F(XmlConfigureToolTest, ModeTwoWritesChangesAndModeOneNever)
 {
     for (int mode : {1, 2}) {
