@@ -37,11 +37,24 @@ const std::string NEW_DOCUMENT = "<?xml version=\"1.0\" encoding=\"utf-8\" stand
                                  "<Configure name=\"HardwareConfig\" />\n";
 const char* const NO_FILE = "(no file)";
 
+using Edit = std::function<void(XmlConfigureTool&)>;
+
 class XmlConfigureToolTest : public ::testing::Test
 {
 protected:
     std::string path(const char* name) const { return m_dir.file(name); }
     std::string bytesOf(const std::string& file) const { return fileExists(file) ? readBytes(file) : NO_FILE; }
+
+    /// Writes text as moduleConfig.xml, opens it for update with code in
+    /// tool, makes the edit (if any) and closes. @returns what close returned.
+    int updateWith(XmlConfigureTool& tool, const std::string& text, uint32_t code, const Edit& edit)
+    {
+        writeBytes(path("moduleConfig.xml"), text);
+        EXPECT_EQ(1, tool.open(path("moduleConfig.xml"), code, 2));
+        if (edit)
+            edit(tool);
+        return tool.close();
+    }
 
     ScopedTempDir m_dir;
 };
@@ -324,7 +337,7 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         const char* name;
         std::string file;
         uint32_t code;
-        std::function<void(XmlConfigureTool&)> edit;
+        Edit edit;
         const char* decoded; // the written file as its label decodes it, in UTF-8
     } cases[] = {
         {"a GB2312 file of ASCII and a UTF-8 value", gb2312 + moduleFile(""), UTF8,
@@ -355,17 +368,14 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path("moduleConfig.xml");
-        writeBytes(file, c.file);
         XmlConfigureTool tool;
-        ASSERT_EQ(1, tool.open(file, c.code, 2));
-        if (c.edit)
-            c.edit(tool);
+        const int closed = updateWith(tool, c.file, c.code, c.edit);
         if (c.decoded == NOT_WRITTEN) {
-            EXPECT_EQ(0, tool.close());
+            EXPECT_EQ(0, closed);
             EXPECT_EQ(c.file, readBytes(file));
             continue;
         }
-        ASSERT_EQ(1, tool.close());
+        ASSERT_EQ(1, closed);
         // "(label)" then the module line; the rest is ASCII.
         const std::string expected = c.decoded;
         const size_t labelEnd = expected.find(')');
@@ -383,7 +393,7 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
         const char* name;
         std::string file;
         uint32_t code;
-        std::function<void(XmlConfigureTool&)> edit;
+        Edit edit;
     } cases[] = {
         // B5 E7 in GB2312; read as UTF-8, E7 would take the closing quote.
         {"legacy bytes set in a file labelled utf-8", GOOD, 0,
@@ -401,12 +411,8 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path("moduleConfig.xml");
-        writeBytes(file, c.file);
         XmlConfigureTool tool;
-        ASSERT_EQ(1, tool.open(file, c.code, 2));
-        if (c.edit)
-            c.edit(tool);
-        EXPECT_EQ(0, tool.close());
+        EXPECT_EQ(0, updateWith(tool, c.file, c.code, c.edit));
         EXPECT_EQ(0, tool.close()); // still open: a close that fails may be tried again
         EXPECT_EQ(c.file, readBytes(file));
         EXPECT_EQ(std::set<std::string>{"moduleConfig.xml"}, listDirectory(m_dir.path()));
