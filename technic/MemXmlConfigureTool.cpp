@@ -140,10 +140,15 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label
         label = WRITTEN_ENCODING;
         return 1;
     }
-    // Added legacy bytes may join only a text read in a legacy charset.
-    if (readAsUtf8)
+    // Added legacy bytes join a text read in a legacy charset. A text read
+    // as UTF-8 takes them only when they, and its own bytes, are UTF-8 too.
+    if (!readAsUtf8) {
+        label = m_strReadLabel;
+        return 1;
+    }
+    if (!added.allUtf8 || !own.allUtf8)
         return 0;
-    label = m_strReadLabel;
+    label = WRITTEN_ENCODING;
     return 1;
 }
 

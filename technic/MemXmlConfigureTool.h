@@ -42,13 +42,14 @@ public:
     int create(const std::string& rootName);
     /// Prints with one TAB per level and "\n" line ends, the bytes as they
     /// are held. The first declaration gets the label that describes them:
-    /// "utf-8" for plain ASCII and for UTF-8 (a text read as UTF-8, with
-    /// UTF-8 added under code 1); the label the text was read with when it
-    /// holds only that text's own legacy bytes, or legacy bytes added under
-    /// another code. @returns 1 and the text, or 0 with out untouched when
-    /// the walk fails or no label fits: UTF-8 mixed with legacy bytes, bytes
-    /// that are not UTF-8 added under code 1, legacy bytes added to a text
-    /// read as UTF-8.
+    /// "utf-8" for plain ASCII and for UTF-8 (a text read as UTF-8 with
+    /// UTF-8 added, or UTF-8 added under code 1 to a text without bytes of
+    /// its own above 0x7F); the label the text was read with when it holds
+    /// only that text's own legacy bytes, or bytes added under a code other
+    /// than 1 to a text read in a legacy charset. @returns 1 and the text,
+    /// or 0 with out untouched when the walk fails or no label fits: UTF-8
+    /// mixed with legacy bytes, bytes that are not UTF-8 added under code 1
+    /// or to a text read as UTF-8.
     int getXmlText(std::string& out);
     /// @returns true when the last detecting parse found UTF-8.
     bool isUtf8() const;

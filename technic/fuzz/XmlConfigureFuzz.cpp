@@ -9,9 +9,9 @@
 // it are the file.
 //
 // Findings: a crash; a close that reports failure but changed the file; a
-// written file that does not open again, or that opens as another document
-// than the one written (its print differs in more than the spacing of
-// element text).
+// close that wrote a document that could not be printed; a written file
+// that does not open again, or that opens as another document than the one
+// written (its print differs in more than the spacing of element text).
 
 #include <cstdint>
 #include <string>
@@ -125,11 +125,13 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
         storeValue(tool, *value, code);
 
     std::string printed;
-    KW_FUZZ_CHECK(tool.getXmlText(printed) == 1);
+    const bool printable = tool.getXmlText(printed) == 1;
     if (tool.close() != 1) {
         KW_FUZZ_CHECK(readBytes(path) == file);
         return;
     }
+    // A document whose bytes no label describes is never written.
+    KW_FUZZ_CHECK(printable);
     const std::string written = readBytes(path);
     KW_FUZZ_CHECK_EQUAL(printed, written);
     KW_FUZZ_CHECK_EQUAL(withEvenTextSpacing(written), withEvenTextSpacing(reopenedPrint(path, code)));
