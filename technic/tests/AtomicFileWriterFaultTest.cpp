@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -21,6 +22,13 @@ mode_t permissionsOf(const std::string& path)
     struct stat info{};
     stat(path.c_str(), &info);
     return info.st_mode & 07777;
+}
+
+uid_t ownerOf(const std::string& path)
+{
+    struct stat info{};
+    stat(path.c_str(), &info);
+    return info.st_uid;
 }
 
 // The temporary file is made with 0644 under this mask; the target's 0600
@@ -48,6 +56,7 @@ TEST_F(AtomicFileWriterFaultTest, AFailingStepLeavesTheOldFileAndReportsIt)
         {"fwrite", "writing the content"},
         {"fflush", "flushing the stream"},
         {"fsync", "syncing the file"},
+        {"fchown", "taking the old file's owner and group"},
         {"fchmod", "taking the old file's mode"},
         {"rename", "renaming over the old file"},
     };
@@ -56,12 +65,17 @@ TEST_F(AtomicFileWriterFaultTest, AFailingStepLeavesTheOldFileAndReportsIt)
         const std::string target = dir.file("CheckMD5Info.xml");
         writeBytes(target, old);
         ASSERT_EQ(0, chmod(target.c_str(), 0600));
+        // Another owner and group, so that the writer must change them (as root only).
+        const bool otherOwner = geteuid() == 0 && chown(target.c_str(), 1000, 1001) == 0;
+        if (!otherOwner && std::string(step.call) == "fchown")
+            continue;
         {
             ScopedPlatformFault fault(std::string(step.call) + ":" + dir.path() + "/");
             EXPECT_EQ(0, writeFileAtomically(target, content)) << step.step;
         }
         EXPECT_EQ(old, readBytes(target)) << step.step;
         EXPECT_EQ(0600u, permissionsOf(target)) << step.step;
+        EXPECT_EQ(otherOwner ? 1000u : geteuid(), ownerOf(target)) << step.step;
         EXPECT_EQ(std::set<std::string>{"CheckMD5Info.xml"}, listDirectory(dir.path())) << step.step;
     }
 }
@@ -74,7 +88,7 @@ TEST_F(AtomicFileWriterFaultTest, FaultsElsewhereLeaveTheWriteAlone)
     ASSERT_EQ(0, chmod(target.c_str(), 0600));
     {
         ScopedPlatformFault fault("fwrite:/nonexistent/,fflush:/nonexistent/,fsync:/nonexistent/,"
-                                  "fchmod:/nonexistent/,rename:/nonexistent/");
+                                  "fchown:/nonexistent/,fchmod:/nonexistent/,rename:/nonexistent/");
         EXPECT_EQ(1, writeFileAtomically(target, std::string("new")));
     }
     EXPECT_EQ("new", readBytes(target));
