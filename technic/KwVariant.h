@@ -12,6 +12,13 @@
 #error "KW_VARIANT must name the deliverable group this library is built for"
 #endif
 
+// Corvane alone compiles the configuration tool's two sources (XmlConfigureTool,
+// XmlFile) once more with KW_CONVERTING_XML_TOOL=1 and links those objects
+// ahead of its technic_named; every library variant builds them with 0.
+#ifndef KW_CONVERTING_XML_TOOL
+#define KW_CONVERTING_XML_TOOL 0
+#endif
+
 struct KwVariant
 {
     /// The pointer pool warns on every add and remove past 19000 records.
@@ -32,6 +39,11 @@ struct KwVariant
     static constexpr bool siltaneSystemInfoParser = KW_VARIANT == KW_VARIANT_WARN;
     /// XmlFile opens configuration files by their UTF-8 path converted to a wide name (File::openUtf8).
     static constexpr bool wideNameXmlFiles = KW_VARIANT == KW_VARIANT_NAMED;
+    /// Corvane's converting configuration tool: a load converts the text from
+    /// the charset it is in (GB2312 or UTF-8) to the code asked for, a save
+    /// writes UTF-8, and string properties keep what survives a conversion to
+    /// the other charset and back (xml_text_charset.h, encoding_convert.h).
+    static constexpr bool convertingXmlTool = KW_CONVERTING_XML_TOOL != 0;
 };
 
 #endif

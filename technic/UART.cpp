@@ -147,6 +147,11 @@ int64_t UART::readWaitMs(int timeoutSec)
 
 int UART::write(const void* data, int length)
 {
+    // A closed port has no line to write to or to wait on.
+    if (m_nFd < 0) {
+        errno = EBADF;
+        return -1;
+    }
     // A write that fails ends the loop with no error of its own: the count
     // tells what went out. An interruption ends it too, so that a signal can
     // give up a write that the line keeps blocked.

@@ -55,11 +55,13 @@ public:
     /// Waits for input as long as readWaitMs(timeoutSec) gives, for at most
     /// two reads sharing the one time limit.
     /// @returns the bytes placed in buffer (0 when nothing came), or -1 when
-    /// the wait or read failed before any byte arrived.
+    /// the port is closed (nothing is tried) or the wait or read failed
+    /// before any byte arrived.
     int read(void* buffer, int length, int timeoutSec);
     /// Writes and returns once the line driver reports the transmitter empty.
-    /// @returns the bytes written, or -1 when the transmitter state cannot be
-    /// read or the transmitter did not empty in time.
+    /// @returns the bytes written, or -1 when the port is closed (nothing is
+    /// tried), the transmitter state cannot be read or the transmitter did
+    /// not empty in time.
     int write(const void* data, int length);
 
     /// Prints the terminal flags (gated by the print switch where there is one).

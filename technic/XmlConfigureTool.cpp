@@ -1,13 +1,38 @@
 #include "XmlConfigureTool.h"
 
 #include "KwNew.h"
+#include "KwVariant.h"
 #include "XmlFile.h"
+#include "xml_text_charset.h"
 
 namespace
 {
+// Corvane's converting copy of the tool names its source in lower case.
+constexpr const char* SOURCE = KwVariant::convertingXmlTool ? "xmlconfiguretool" : "XmlConfigureTool";
+
 std::unique_ptr<MemXmlConfigureTool> newHolder()
 {
-    return std::unique_ptr<MemXmlConfigureTool>(new ("XmlConfigureTool", 12) MemXmlConfigureTool);
+    return std::unique_ptr<MemXmlConfigureTool>(new (SOURCE, 12) MemXmlConfigureTool);
+}
+
+/// The text that the document is parsed from: in Corvane's converting tool
+/// the file's text converted to the code's charset. @returns 1, or 0 when it cannot be had.
+int textToHold(const std::string& text, uint32_t code, std::string& held)
+{
+    if constexpr (KwVariant::convertingXmlTool)
+        return xmlTextForLoad(text, code, held);
+    held = text;
+    return 1;
+}
+
+/// The text that is written for the printed document: in Corvane's
+/// converting tool UTF-8 whatever the code. @returns 1, or 0 when it cannot be had.
+int textToWrite(const std::string& printed, uint32_t code, std::string& written)
+{
+    if constexpr (KwVariant::convertingXmlTool)
+        return xmlTextForSave(printed, code, written);
+    written = printed;
+    return 1;
 }
 } // namespace
 
@@ -25,9 +50,10 @@ int XmlConfigureTool::newDocumentText(std::string& text) const
 
 std::unique_ptr<MemXmlConfigureTool> XmlConfigureTool::readText(const std::string& text, uint32_t code)
 {
+    std::string held;
     std::unique_ptr<MemXmlConfigureTool> fresh = newHolder();
     // First to learn the declared encoding, then to hold the text as the code asks.
-    if (fresh->parse(text, code) == 0 || fresh->load(text, code) == 0)
+    if (textToHold(text, code, held) == 0 || fresh->parse(held, code) == 0 || fresh->load(held, code) == 0)
         return nullptr;
     return fresh;
 }
@@ -68,8 +94,9 @@ int XmlConfigureTool::close()
         // (a byte that takes a quote into a value, a declaration printed
         // without its entities) never replaces the file.
         std::string text;
+        std::string written;
         if (m_pDocument->getXmlText(text) == 0 || readsBackAsPrinted(text) == 0 ||
-            XmlFile::writeFile(m_strPath, text) == 0)
+            textToWrite(text, m_nEncoding, written) == 0 || XmlFile::writeFile(m_strPath, written) == 0)
             return 0;
     }
     m_nOpen = 0;

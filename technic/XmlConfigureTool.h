@@ -20,8 +20,14 @@
 // and loadText parses into a fresh document and takes it only on success,
 // so a failure leaves the tool, its document and its state as they were.
 //
-// Results: 1 for success, 0 for failure; nothing is printed. Nothing locks,
-// within the process or between processes: the last writer of a file wins.
+// Corvane's converting copy (KwVariant::convertingXmlTool) holds the document
+// in the charset of the code it is given: open, create and loadText convert a
+// GB2312 or UTF-8 text to it (a text that does not convert whole fails), and
+// close writes UTF-8 labelled "utf-8" (see xml_text_charset.h).
+//
+// Results: 1 for success, 0 for failure; nothing is printed (but "cd -1" in
+// Corvane's copy, for a charset iconv lacks). Nothing locks, within the
+// process or between processes: the last writer of a file wins.
 class XmlConfigureTool
 {
 public:

@@ -10,6 +10,7 @@
 #include "File.h"
 #include "KwNew.h"
 #include "KwVariant.h"
+#include "encoding_convert.h"
 #include "value_convert.h"
 
 const char* XmlFile::attribute(const std::string& key) const
@@ -116,8 +117,13 @@ int XmlFile::setDouble(const std::string& key, double value)
     return store(key, text);
 }
 
-size_t XmlFile::storedLength(const std::string& value, uint32_t /*code*/)
+size_t XmlFile::storedLength(const std::string& value, uint32_t code)
 {
+    // Corvane's converting tool keeps only what its save and its next load
+    // can carry through the other charset.
+    if constexpr (KwVariant::convertingXmlTool)
+        return roundTripEncoding(value, code);
+    (void)code;
     return value.size();
 }
 

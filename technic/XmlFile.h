@@ -58,7 +58,10 @@ public:
     /// bytes (magnitudes above about 1e248).
     int setDouble(const std::string& key, double value);
 
-    /// @returns how many bytes of a string value the setters store: all of them.
+    /// @returns how many bytes of a string value the setters store: all of
+    /// them; in Corvane's converting tool (KwVariant::convertingXmlTool) the
+    /// length of the value converted to the other charset and back, so a
+    /// value is cut before its first character the other charset lacks.
     static size_t storedLength(const std::string& value, uint32_t code);
 
     /// Reads a whole regular file, NUL bytes included. @returns 1 and the

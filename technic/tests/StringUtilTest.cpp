@@ -8,32 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include "ScopedTempDir.h"
+#include "IconvTool.h"
 #include "string_util.h"
 
 namespace
 {
-struct IconvRun
-{
-    bool ok;
-    std::string out;
-};
-
-// The system's iconv(1) on the same bytes: the reference for every conversion.
-IconvRun runIconv(const std::string& from, const std::string& to, const std::string& in)
-{
-    ScopedTempDir folder;
-    const std::string inPath = folder.file("in");
-    const std::string outPath = folder.file("out");
-    std::ofstream(inPath, std::ios::binary) << in;
-    const std::string command =
-        "iconv -f '" + from + "' -t '" + to + "' < " + inPath + " > " + outPath + " 2>/dev/null";
-    const int status = system(command.c_str());
-    std::ifstream result(outPath, std::ios::binary);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0,
-            std::string(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>())};
-}
-
 std::string bytesOf(const std::wstring& text)
 {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));

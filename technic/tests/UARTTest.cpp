@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -68,6 +69,27 @@ TEST(UARTPortTest, OpenOfAMissingNodeFailsAndLeavesThePortClosed)
     EXPECT_EQ(0, port.open("/nonexistent/ttyS9"));
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(-1, port.close());
+}
+
+TEST(UARTPortTest, AClosedPortRefusesToReadOrWrite)
+{
+    // Never opened, and opened then closed: descriptor -1 is never waited on
+    // (a read without time limit would wait for ever) nor written to.
+    SerialPeer line;
+    UART opened;
+    ASSERT_EQ(1, opened.open(line.portPath()));
+    ASSERT_EQ(0, opened.close());
+    UART never;
+    for (UART* port : {&never, &opened}) {
+        unsigned char byte = 0;
+        errno = 0;
+        EXPECT_EQ(-1, port->read(&byte, 1, -1));
+        EXPECT_EQ(EBADF, errno);
+        errno = 0;
+        EXPECT_EQ(-1, port->write("\x55", 1));
+        EXPECT_EQ(EBADF, errno);
+    }
+    EXPECT_TRUE(line.receiveAll(50).empty());
 }
 
 TEST(UARTPortTest, OpenWithoutAPathUsesTheStoredName)

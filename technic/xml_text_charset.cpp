@@ -1,0 +1,83 @@
+#include "xml_text_charset.h"
+
+#include "KwXmlDocument.h"
+#include "encoding_convert.h"
+
+namespace
+{
+TiXmlDeclaration* firstDeclaration(TiXmlDocument& document)
+{
+    for (TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (TiXmlDeclaration* declaration = node->ToDeclaration())
+            return declaration;
+    }
+    return nullptr;
+}
+
+/// The text with its first declaration naming the charset of code, printed as
+/// the layer prints documents. @returns 1, or 0 when it does not parse as that code's text.
+int relabel(const std::string& text, uint32_t code, std::string& out)
+{
+    KwXmlDocument document;
+    const TiXmlEncoding encoding = code == ENCODING_UTF8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    if (!document.LoadMem(text.c_str(), encoding))
+        return 0;
+    TiXmlDeclaration* declaration = firstDeclaration(document);
+    if (declaration == nullptr) {
+        out = text;
+        return 1;
+    }
+    KwXmlDocument::SetEncoding(*declaration, getCharsetName(code).c_str());
+    return document.PrintToString(out);
+}
+} // namespace
+
+int detectXmlTextEncoding(const std::string& text, uint32_t& code)
+{
+    KwXmlDocument document;
+    if (!document.LoadMem(text.c_str(), TIXML_ENCODING_UNKNOWN))
+        return 0;
+    switch (document.GetEncoding()) {
+    case KwXmlDocument::ENCODING_UTF8:
+        code = ENCODING_UTF8;
+        break;
+    case KwXmlDocument::ENCODING_NOT_DETECTED:
+        // Nothing names the charset: UTF-8 bytes are taken for what they
+        // are, or a text such as "café" would turn into other characters.
+        code = checkUtf8(text) == UTF8_MULTIBYTE ? ENCODING_UTF8 : ENCODING_GB2312;
+        break;
+    default:
+        code = ENCODING_GB2312;
+        break;
+    }
+    return 1;
+}
+
+int convertXmlText(const std::string& text, uint32_t from, uint32_t to, std::string& out)
+{
+    std::string converted;
+    if (convertEncoding(text, converted, from, to) == 0)
+        return 0;
+    return relabel(converted, to, out);
+}
+
+int xmlTextForLoad(const std::string& text, uint32_t code, std::string& out)
+{
+    uint32_t found = ENCODING_GB2312;
+    if (detectXmlTextEncoding(text, found) == 0)
+        return 0;
+    if (found == code) {
+        out = text;
+        return 1;
+    }
+    return convertXmlText(text, found, code, out);
+}
+
+int xmlTextForSave(const std::string& printed, uint32_t code, std::string& out)
+{
+    if (code == ENCODING_UTF8) {
+        out = printed;
+        return 1;
+    }
+    return convertXmlText(printed, ENCODING_GB2312, ENCODING_UTF8, out);
+}
