@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "KwVariant.h"
+#include "LogLines.h"
+#include "ModuleConfigText.h"
+#include "ScopedTempDir.h"
+#include "XmlConfigureTool.h"
+#include "module_config_reader.h"
+#include "module_probe.h"
+
+// Corvane's converting configuration tool (the framework's tool built with
+// KwVariant::convertingXmlTool) on module configurations in GB2312, in UTF-8
+// and without declaration, checked against iconv(1).
+
+namespace
+{
+const std::string ZHONGWEN = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
+const std::string CAFE = "caf\xC3\xA9";                  // café, whose bytes are GB2312 too
+const std::string EURO = "\xE2\x82\xAC";                 // €, which GB2312 lacks
+const std::string E_ACUTE = "\xC3\xA9";                  // é, which GB2312 has
+
+/// A module configuration whose code node and module carry the given name.
+std::string configNamed(const std::string& encoding, const std::string& name)
+{
+    return moduleConfigText(encoding, {{"H1A2B3," + name, {{name, "(Note=" + name + ")"}}}},
+                            {{name, "16", "(Label=" + name + ")"}});
+}
+
+class ConvertingXmlToolTest : public testing::Test
+{
+protected:
+    void write(const std::string& text) const { std::ofstream(m_strPath, std::ios::binary) << text; }
+    std::string read() const { return readFile(m_strPath); }
+
+    /// The names of the model node's children as the tool holds them.
+    std::vector<std::string> codeNodeNames(const XmlConfigureTool& tool) const
+    {
+        std::vector<std::string> names;
+        SafePointer<XmlConfigureNode> model;
+        XmlConfigureNodeList children;
+        if (tool.getConfigNode("QAR540", model) == 0 || model->getAllConfigNodeList(children) == 0)
+            return names;
+        for (const SafePointer<XmlConfigureNode>& child : children) {
+            std::string name;
+            child->getNodeName(name);
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    ScopedTempDir m_folder;
+    const std::string m_strPath = m_folder.file("moduleConfig.xml");
+};
+} // namespace
+
+TEST(ConvertingXmlTool, IsTheToolCorvaneIsBuiltWith)
+{
+    EXPECT_TRUE(KwVariant::convertingXmlTool);
+}
+
+TEST_F(ConvertingXmlToolTest, AGb2312FileIsHeldAsUtf8AndWrittenBackAsUtf8)
+{
+    const std::string gb2312 = inGb2312(configNamed("gb2312", ZHONGWEN));
+    ASSERT_FALSE(gb2312.empty());
+    write(gb2312);
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_UPDATE));
+    EXPECT_EQ(1U, tool.getEncoding());
+    EXPECT_EQ(std::vector<std::string>{"H1A2B3," + ZHONGWEN}, codeNodeNames(tool));
+    ASSERT_EQ(1, tool.close());
+    // iconv(1)'s UTF-8 of the file, declaring what it now is.
+    std::string expected = fromGb2312(gb2312);
+    expected.replace(0, declarationLine("gb2312").size(), declarationLine("utf-8"));
+    EXPECT_EQ(expected, read());
+    EXPECT_EQ(configNamed("utf-8", ZHONGWEN), read());
+}
+
+TEST_F(ConvertingXmlToolTest, AUtf8FileAndAnAsciiFileWithoutDeclarationAreLoadedUnconverted)
+{
+    for (const std::string& text : {configNamed("utf-8", ZHONGWEN + CAFE), configNamed("", "plain")}) {
+        SCOPED_TRACE(text);
+        write(text);
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_UPDATE));
+        ASSERT_EQ(1, tool.close());
+        EXPECT_EQ(text, read());
+    }
+}
+
+TEST_F(ConvertingXmlToolTest, AUtf8FileWithoutDeclarationIsReadAsUtf8)
+{
+    // Its bytes are GB2312 too: taken for GB2312, "café" would become other
+    // characters, written back in UTF-8 a second time.
+    const std::string text = configNamed("", CAFE);
+    write(text);
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_UPDATE));
+    EXPECT_EQ(std::vector<std::string>{"H1A2B3," + CAFE}, codeNodeNames(tool));
+    ASSERT_EQ(1, tool.close());
+    EXPECT_EQ(text, read());
+}
+
+TEST_F(ConvertingXmlToolTest, ATextThatDoesNotConvertWholeFailsTheOpen)
+{
+    const std::string gb2312 = inGb2312(configNamed("gb2312", ZHONGWEN));
+    const std::string cases[] = {
+        // Declared GB2312, with two bytes that are no GB2312 character.
+        gb2312 + "<!-- \xFF\xFF -->\n",
+        // No declaration, neither UTF-8 nor GB2312.
+        configNamed("", "\xFF\xFE"),
+    };
+    for (const std::string& text : cases) {
+        write(text);
+        XmlConfigureTool tool;
+        EXPECT_EQ(0, tool.open(m_strPath, 1, XmlConfigureTool::MODE_READ));
+        EXPECT_TRUE(codeNodeNames(tool).empty());
+    }
+}
+
+TEST_F(ConvertingXmlToolTest, StringPropertiesKeepWhatGb2312Has)
+{
+    write(configNamed("utf-8", "M"));
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_READ));
+    SafePointer<XmlConfigureNode> modules;
+    SafePointer<XmlConfigureNode> module;
+    ASSERT_EQ(1, tool.getConfigNode("Module", modules));
+    ASSERT_EQ(1, modules->getConfigNode("M", module));
+    const struct
+    {
+        std::string value;
+        std::string stored;
+    } cases[] = {
+        {"(RS485=38400,8,0,0)(Prefix=TRQ4400_OldSensor)", "(RS485=38400,8,0,0)(Prefix=TRQ4400_OldSensor)"},
+        {ZHONGWEN + E_ACUTE + EURO + "x", ZHONGWEN + E_ACUTE},
+        {"ab\xC3\x41", "ab"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(1, module->setProperty("parameters", c.value));
+        std::string stored;
+        EXPECT_EQ(1, module->getProperty("parameters", stored));
+        EXPECT_EQ(c.stored, stored);
+    }
+}
+
+TEST_F(ConvertingXmlToolTest, LoadTextAndCreateConvertLikeOpen)
+{
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.loadText(inGb2312(configNamed("gb2312", ZHONGWEN)), 1));
+    EXPECT_EQ(std::vector<std::string>{"H1A2B3," + ZHONGWEN}, codeNodeNames(tool));
+    std::string text;
+    ASSERT_EQ(1, tool.getXmlText(text));
+    EXPECT_EQ(configNamed("utf-8", ZHONGWEN), text);
+    ASSERT_EQ(1, tool.create(0));
+    EXPECT_EQ(0U, tool.getEncoding());
+    ASSERT_EQ(1, tool.getXmlText(text));
+    EXPECT_EQ(declarationLine("utf-8") + "<Configure name=\"HardwareConfig\" />\n", text);
+}
+
+TEST_F(ConvertingXmlToolTest, ADocumentHeldAsGb2312IsSavedAsUtf8DeclaringUtf8)
+{
+    // Code 0 holds the text in GB2312; the save converts it and relabels
+    // the declaration itself, whatever label the printed text carried.
+    const std::string text = configNamed("utf-8", ZHONGWEN);
+    write(text);
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(m_strPath, 0, XmlConfigureTool::MODE_UPDATE));
+    EXPECT_EQ(std::vector<std::string>{"H1A2B3," + inGb2312(ZHONGWEN)}, codeNodeNames(tool));
+    ASSERT_EQ(1, tool.close());
+    EXPECT_EQ(text, read());
+}
+
+TEST_F(ConvertingXmlToolTest, ASaveThatDoesNotConvertWholeWritesNothing)
+{
+    // Declared GB2312 and opened with code 0: held as read, with bytes that
+    // are no GB2312 character, which the save cannot convert.
+    const std::string text = inGb2312(configNamed("gb2312", ZHONGWEN)) + "<!-- \xFF\xFF -->\n";
+    write(text);
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(m_strPath, 0, XmlConfigureTool::MODE_UPDATE));
+    EXPECT_EQ(0, tool.close());
+    EXPECT_EQ(text, read());
+}
+
+TEST_F(ConvertingXmlToolTest, TheSaveReplacesTheFileWhole)
+{
+    write(inGb2312(configNamed("gb2312", ZHONGWEN)));
+    const FileStamp before = FileStamp::of(m_strPath);
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_UPDATE));
+    ASSERT_EQ(1, tool.close());
+    // A new file renamed over the old one, never the old one emptied and rewritten.
+    EXPECT_NE(before.inode, FileStamp::of(m_strPath).inode);
+    EXPECT_EQ(configNamed("utf-8", ZHONGWEN), read());
+}
+
+TEST_F(ConvertingXmlToolTest, CorvanesReaderReadsThroughTheConvertingTool)
+{
+    write(inGb2312(configNamed("gb2312", ZHONGWEN)));
+    std::vector<ModuleRecord> records;
+    ASSERT_EQ(1, parseModuleConfigure(m_strPath, "QAR540", "H1A2B3", records, openModuleConfigureConverted));
+    ASSERT_EQ(1U, records.size());
+    EXPECT_EQ(16, records[0].getModuleId());
+    EXPECT_EQ("(Label=" + ZHONGWEN + ")", records[0].getParameters());
+    EXPECT_EQ("(Note=" + ZHONGWEN + ")", records[0].getDetail());
+}
