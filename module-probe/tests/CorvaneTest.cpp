@@ -102,6 +102,17 @@ TEST_F(CorvaneTest, WithoutAHardwareCodeTheLineStaysQuiet)
     }
 }
 
+TEST_F(CorvaneTest, AHardwareCodeEndsAtItsLine)
+{
+    // Four characters, then CR LF and the next line: the code is the four.
+    bindLine();
+    writeConfig(configOfType("5"));
+    m_sandbox.writeFile(MACHINE_INFO, machineInfo("HardwareCode=H1A2"));
+    const SandboxResult result = run();
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("sensorType=5\n", result.out);
+}
+
 TEST_F(CorvaneTest, OtherSensorTypesSendNothing)
 {
     bindLine();

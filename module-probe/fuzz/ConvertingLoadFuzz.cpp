@@ -1,0 +1,68 @@
+// Fuzz target of Corvane's converting load: a module configuration file as
+// Corvane meets it, opened for update through its converting configuration
+// tool with code 1, read through as the module reader and the edits do,
+// written back at close and opened again.
+//
+// Findings: a crash; an open that takes a text which is not UTF-8 by its
+// label or bytes although it does not convert from GB2312 whole (a cut
+// text); a written file that Corvane cannot open again, or that prints as
+// another document.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "XmlConfigureTool.h"
+#include "encoding_convert.h"
+#include "module_config_edit.h"
+#include "module_probe.h"
+#include "xml_text_charset.h"
+
+namespace
+{
+constexpr uint32_t UTF8 = 1;
+
+std::string writeScratch(const std::string& bytes)
+{
+    const std::string path = fuzzScratch().file("moduleConfig.xml");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+/// Whether the text must be converted from GB2312 as Corvane opens it.
+bool convertsFromGb2312(const std::string& text)
+{
+    uint32_t code = UTF8;
+    return detectXmlTextEncoding(text, code) == 1 && code != UTF8;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes = fuzzBytes(data, size);
+    const std::string path = writeScratch(bytes);
+    // The reader and both edits, as Corvane runs them; their results are free.
+    readSensorType(path, PRODUCT_MODEL, "H1A2B3");
+    markNewSensorIn(path, "H1A2B3");
+    configureOldSensorIn(writeScratch(bytes));
+
+    writeScratch(bytes);
+    XmlConfigureTool tool;
+    if (tool.open(path, UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
+        return 0;
+    if (convertsFromGb2312(bytes)) {
+        std::string converted;
+        KW_FUZZ_CHECK(convertEncoding(bytes, converted, ENCODING_GB2312, ENCODING_UTF8) == 1);
+    }
+    std::string printed;
+    KW_FUZZ_CHECK(tool.getXmlText(printed) == 1);
+    if (tool.close() == 0)
+        return 0;
+    XmlConfigureTool again;
+    KW_FUZZ_CHECK(again.open(path, UTF8, XmlConfigureTool::MODE_READ) == 1);
+    std::string printedAgain;
+    KW_FUZZ_CHECK(again.getXmlText(printedAgain) == 1);
+    KW_FUZZ_CHECK_EQUAL(printed, printedAgain);
+    return 0;
+}
