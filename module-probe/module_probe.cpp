@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "KwVariant.h"
+#include "SerialLine.h"
 #include "XmlConfigureTool.h"
 #include "encoding_convert.h"
 #include "machine_info_text.h"
@@ -18,8 +19,6 @@ namespace
 {
 constexpr int BAUD_RATE = 115200;
 constexpr int DATA_BITS = 8;
-constexpr int STOP_BITS_ONE = 0;
-constexpr int PARITY_NONE = 0;
 
 constexpr int FLUSH_CHUNK = 100;
 constexpr int LINE_WAIT_SEC = 3;
@@ -32,24 +31,28 @@ constexpr int LAST_SENSOR_TYPE = 99;
 constexpr int NEW_SENSOR_VERSION = 200;
 constexpr int OLD_SENSOR_VERSION = 105;
 
-/// Applies the line settings in order. @returns 1, or 0 after the failing setter's message.
+// The line settings, applied in this order; the first that fails is named.
+struct LineSetting
+{
+    int (UART::*apply)(int);
+    int value;
+    const char* failure;
+};
+constexpr LineSetting LINE_SETTINGS[] = {
+    {&UART::setBaudRate, BAUD_RATE, "setBaudrate error"},
+    {&UART::setDataBits, DATA_BITS, "setDatabits error"},
+    {&UART::setStopBits, SERIAL_STOP_BITS_ONE, "setStopbits error"},
+    {&UART::setParity, SERIAL_PARITY_NONE, "setParity error"},
+};
+
+/// @returns 1, or 0 after the failing setting's message.
 int setUpLine(UART& uart)
 {
-    if (uart.setBaudRate(BAUD_RATE) == 0) {
-        puts("setBaudrate error");
-        return 0;
-    }
-    if (uart.setDataBits(DATA_BITS) == 0) {
-        puts("setDatabits error");
-        return 0;
-    }
-    if (uart.setStopBits(STOP_BITS_ONE) == 0) {
-        puts("setStopbits error");
-        return 0;
-    }
-    if (uart.setParity(PARITY_NONE) == 0) {
-        puts("setParity error");
-        return 0;
+    for (const LineSetting& setting : LINE_SETTINGS) {
+        if ((uart.*setting.apply)(setting.value) == 0) {
+            puts(setting.failure);
+            return 0;
+        }
     }
     return 1;
 }

@@ -24,9 +24,9 @@ class XmlConfigureTool;
 /// How the reader gets the document: fills the tool with the file at path for
 /// reading. @returns 1, or 0 when the file cannot be had.
 /// This is the one step in which the programs' readers differ: Siltane and
-/// Feravon pass openModuleConfigure; Corvane passes its converting open,
-/// which turns a text not declared UTF-8 from GB2312 into UTF-8 and hands it
-/// to XmlConfigureTool::loadText.
+/// Feravon pass openModuleConfigure; Corvane passes its own open, through its
+/// converting configuration tool (KwVariant::convertingXmlTool), which turns
+/// a text in GB2312 into UTF-8 before it parses it.
 typedef int (*ModuleConfigureOpen)(XmlConfigureTool& tool, const std::string& path);
 
 /// The plain open: the configuration tool reads the file in mode 1 with encoding code 1.

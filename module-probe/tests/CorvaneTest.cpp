@@ -80,10 +80,19 @@ TEST_F(CorvaneTest, WithoutItsSerialLineThereIsNoProbe)
     // A type-16 module would be asked for ever on a port that never opened.
     writeConfig(configOfType("16"));
     m_sandbox.setTimeLimit(std::chrono::seconds(5));
-    const SandboxResult result = run();
+    SandboxResult result = run();
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_EQ("open UART error\n", result.out.substr(0, 200));
+    EXPECT_EQ(configOfType("16"), config());
+
+    // A node that is no terminal opens, but takes no line settings.
+    m_sandbox.writeFile("/dev/ttyS0", "");
+    result = run();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("open UART error\n", result.out.substr(0, 200));
+    EXPECT_EQ(0U, result.err.find("getattr error")) << result.err;
     EXPECT_EQ(configOfType("16"), config());
 }
 
