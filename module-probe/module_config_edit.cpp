@@ -19,6 +19,14 @@ constexpr const char OLD_MODULE_PARAMETERS[] = "(RS485=38400,8,0,0)(Prefix=TRQ44
 constexpr const char SENSOR_KEY[] = "Sensor";
 constexpr const char CODE_SEPARATOR[] = ",";
 
+// What an edit did to the document: only a changed one is written back.
+enum class Edit
+{
+    FAILED,
+    UNCHANGED,
+    CHANGED
+};
+
 /// Opens the file for update and lists the named children of the root's node.
 /// @returns 1, or 0 when the file, the node or any named child is missing.
 int openChildren(XmlConfigureTool& tool, const std::string& path, const std::string& nodeName,
@@ -48,13 +56,6 @@ bool hasSensorKey(const std::string& detail)
     parseModuleParam(params, detail);
     return params.count(SENSOR_KEY) != 0;
 }
-
-enum class Edit
-{
-    FAILED,
-    UNCHANGED,
-    CHANGED
-};
 
 /// Appends the group to the first item's detail unless it is there already.
 Edit markFirstItem(SafePointer<XmlConfigureNode>& codeNode)
