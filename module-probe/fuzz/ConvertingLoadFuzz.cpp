@@ -9,11 +9,11 @@
 // again, or that prints as another document.
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "XmlConfigureTool.h"
+#include "XmlTestFiles.h"
 #include "encoding_convert.h"
 #include "module_config_edit.h"
 #include "module_probe.h"
@@ -26,7 +26,7 @@ constexpr uint32_t UTF8 = 1;
 std::string writeScratch(const std::string& bytes)
 {
     const std::string path = fuzzScratch().file("moduleConfig.xml");
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    writeBytes(path, bytes);
     return path;
 }
 

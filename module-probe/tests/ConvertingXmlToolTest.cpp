@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "KwVariant.h"
-#include "LogLines.h"
 #include "ModuleConfigText.h"
 #include "ScopedTempDir.h"
+#include "XmlTestFiles.h"
 #include "XmlConfigureTool.h"
 #include "module_config_reader.h"
 #include "module_probe.h"
@@ -33,8 +32,8 @@ std::string configNamed(const std::string& encoding, const std::string& name)
 class ConvertingXmlToolTest : public testing::Test
 {
 protected:
-    void write(const std::string& text) const { std::ofstream(m_strPath, std::ios::binary) << text; }
-    std::string read() const { return readFile(m_strPath); }
+    void write(const std::string& text) const { writeBytes(m_strPath, text); }
+    std::string read() const { return readBytes(m_strPath); }
 
     /// The names of the model node's children as the tool holds them.
     std::vector<std::string> codeNodeNames(const XmlConfigureTool& tool) const

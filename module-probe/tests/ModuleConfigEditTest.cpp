@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "LogLines.h"
 #include "ModuleConfigText.h"
 #include "ScopedTempDir.h"
+#include "XmlTestFiles.h"
 #include "module_config_edit.h"
 
 // The two edits of the module configuration on files in a scoped folder.
@@ -27,8 +26,8 @@ const std::vector<ModuleNode> MODULES = {
 class ModuleConfigEditTest : public testing::Test
 {
 protected:
-    void write(const std::string& text) const { std::ofstream(m_strPath, std::ios::binary) << text; }
-    std::string read() const { return readFile(m_strPath); }
+    void write(const std::string& text) const { writeBytes(m_strPath, text); }
+    std::string read() const { return readBytes(m_strPath); }
     FileStamp stamp() const { return FileStamp::of(m_strPath); }
 
     ScopedTempDir m_folder;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "ScopedTempDir.h"
 #include "SerialPeer.h"
 #include "SimulatedCameraModule.h"
+#include "XmlTestFiles.h"
 #include "module_probe.h"
 #include "probe_frame.h"
 
@@ -78,12 +78,11 @@ TEST(ModuleProbeSensorType, IsTheLastModuleIdFrom1To99)
             items.push_back({name, ""});
             modules.push_back({name, c.ids[i], ""});
         }
-        std::ofstream(path, std::ios::binary) << moduleConfigText("utf-8", {{"H1A2B3", items}}, modules);
+        writeBytes(path, moduleConfigText("utf-8", {{"H1A2B3", items}}, modules));
         EXPECT_EQ(c.expected, readSensorType(path, "QAR540", "H1A2B3"));
     }
     // Records read before a failure count: the second item names no module.
-    std::ofstream(path, std::ios::binary) << moduleConfigText("utf-8", {{"H1A2B3", {{"A", ""}, {"B", ""}}}},
-                                                              {{"A", "16", ""}});
+    writeBytes(path, moduleConfigText("utf-8", {{"H1A2B3", {{"A", ""}, {"B", ""}}}}, {{"A", "16", ""}}));
     EXPECT_EQ(16, readSensorType(path, "QAR540", "H1A2B3"));
     EXPECT_EQ(0, readSensorType(path, "QAR540", "OTHER"));
     EXPECT_EQ(0, readSensorType(folder.file("missing.xml"), "QAR540", "H1A2B3"));
