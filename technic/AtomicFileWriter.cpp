@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -14,6 +15,10 @@ constexpr mode_t PERMISSION_BITS = 07777;
 constexpr int NAME_ATTEMPTS = 100;
 // As many links as the kernel follows in one path before it gives up (ELOOP).
 constexpr int MAX_LINK_HOPS = 40;
+// A temporary name up to this length fits every file system; one that is
+// longer is never longer than the target's own name. It leaves room for the
+// dot and the suffix (".tmp", a process id and a count: 26 bytes at most).
+constexpr size_t SHORT_NAME_LENGTH = 64;
 
 // The whole tree builds with _FILE_OFFSET_BITS=64, so stat and its kin are
 // the 64-bit calls on the camera too: a target whose inode number or size
@@ -49,14 +54,21 @@ std::string resolveTarget(const std::string& path)
 }
 
 // Hidden, so that tools listing the directory pass over a file left by a
-// power cut; unique per process and per call.
+// power cut; unique per process and per call: ".<name>.tmp<pid>.<count>".
+// Where the target's name leaves no room for the rest, only as much of it is
+// kept as makes the temporary name as long as the target's (or as
+// SHORT_NAME_LENGTH, when that is longer): the target's file system takes it.
 std::string temporaryName(const std::string& target)
 {
     static std::atomic<unsigned> s_nSequence{0};
     const size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return directory + "." + name + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_nSequence++);
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t nameLength = target.size() - nameStart;
+    const std::string suffix = ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_nSequence++);
+    const size_t added = 1 + suffix.size(); // the leading dot and the suffix
+    const size_t limit = std::max(nameLength, SHORT_NAME_LENGTH);
+    const size_t kept = std::min(nameLength, limit - added);
+    return target.substr(0, nameStart) + "." + target.substr(nameStart, kept) + suffix;
 }
 
 // The temporary file of one write: created on construction, removed on

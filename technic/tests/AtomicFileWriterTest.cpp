@@ -80,6 +80,25 @@ TEST_F(AtomicFileWriterTest, FailedOrThrowingWriterLeavesTheOldFile)
     EXPECT_EQ(std::set<std::string>{"a.xml"}, files());
 }
 
+TEST_F(AtomicFileWriterTest, ANameThatFillsTheFolderEntryIsStillWritten)
+{
+    // A file system takes names of up to 255 bytes; ".<name>.tmp<pid>.<count>"
+    // does not fit there when the name itself nearly fills them.
+    for (size_t length : {235u, 250u, 254u, 255u}) {
+        const std::string name = std::string(length - 4, 'c') + ".xml";
+        for (bool exists : {false, true}) {
+            const std::string what = std::to_string(length) + (exists ? " replaced" : " created");
+            const std::string target = path(name.c_str());
+            if (exists)
+                writeBytes(target, "old");
+            EXPECT_EQ(1, writeFileAtomically(target, std::string("new"))) << what;
+            EXPECT_EQ("new", readBytes(target)) << what;
+            EXPECT_EQ(std::set<std::string>{name}, files()) << what;
+            unlink(target.c_str());
+        }
+    }
+}
+
 TEST_F(AtomicFileWriterTest, UnwritablePlacesFail)
 {
     EXPECT_EQ(0, writeFileAtomically(path("missing/a.xml"), std::string("x")));
