@@ -78,10 +78,13 @@ int File::exists(const char* path)
 {
     if (path == nullptr)
         return 0;
-    FILE* stream = fopen(path, "r");
-    if (stream == nullptr)
+    // Opened for reading as fopen(path, "r") would, but without waiting: a
+    // FIFO would wait there for a writer (it opens at once here, and counts),
+    // and a terminal is not made the controlling one.
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
         return 0;
-    fclose(stream);
+    ::close(descriptor);
     return 1;
 }
 

@@ -45,7 +45,9 @@ public:
     /// @returns the stream, null when closed.
     FILE* getHandle() const { return m_pFile.get(); }
 
-    /// @returns 1 when the path opens for reading (it is closed again), else 0.
+    /// Never waits: a FIFO without a writer answers at once.
+    /// @returns 1 when the path opens for reading (a file, a folder, a FIFO;
+    /// it is closed again at once), else 0.
     static int exists(const char* path);
     /// Writes the fopen mode of the flags ("rb", "ab", "wb", "r+b", "a+b",
     /// "w+b") into modeOut, which holds at least 4 bytes.

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Eventually.h"
 #include "File.h"
+#include "ForkedChild.h"
 #include "ScopedTempDir.h"
 
 namespace
@@ -187,6 +189,32 @@ TEST_F(FileTest, Exists)
     EXPECT_EQ(1, File::exists(path("here").c_str()));
     EXPECT_EQ(0, File::exists(path("gone").c_str()));
     EXPECT_EQ(0, File::exists(nullptr));
+}
+
+TEST_F(FileTest, ExistsWhenThePathOpensForReading)
+{
+    create("here", "content");
+    ASSERT_EQ(0, symlink("here", path("link").c_str()));
+    ASSERT_EQ(0, symlink("gone", path("dangling").c_str()));
+    ASSERT_EQ(0, mkdir(path("folder").c_str(), 0755));
+    const struct
+    {
+        const char* name;
+        int exists;
+    } cases[] = {{"here", 1}, {"link", 1}, {"folder", 1}, {"gone", 0}, {"dangling", 0}, {"gone/here", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.exists, File::exists(path(c.name).c_str())) << c.name;
+}
+
+TEST_F(FileTest, ExistsAnswersAtOnceForAFifoWithoutWriter)
+{
+    // An open for reading waits for a writer; the answer must not.
+    ASSERT_EQ(0, mkfifo(path("qov_ipcamera.db").c_str(), 0644));
+    const std::string fifo = path("qov_ipcamera.db");
+    Child asker([&fifo](const Channel&) { return File::exists(fifo.c_str()); });
+    ASSERT_GT(asker.pid(), 0);
+    ASSERT_TRUE(eventually([&asker] { return asker.hasExited(); })) << "File::exists waits on the FIFO";
+    EXPECT_EQ(1, asker.finish());
 }
 
 TEST_F(FileTest, CloseTwiceSucceeds)
