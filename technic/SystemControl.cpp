@@ -16,7 +16,6 @@
 #include "Platform.h"
 #include "SignalSafeLog.h"
 #include "SignalSafeText.h"
-#include "TimeValue.h"
 #include "io_util.h"
 #include "time_util.h"
 
@@ -65,12 +64,6 @@ enum class Report
     Silent,
 };
 
-// The span in whole milliseconds, cut down, in 64 bits.
-int64_t wholeMilliseconds(const TimeValue& span)
-{
-    return static_cast<int64_t>(span.getSeconds()) * 1000 + span.getMicroseconds() / 1000;
-}
-
 // Reads the four status bytes, which may arrive in pieces, until timeoutSec
 // have passed. The command is sent already, so a signal only restarts the
 // wait (with the time left): -9 would tell the caller it was not sent.
@@ -79,18 +72,14 @@ int64_t wholeMilliseconds(const TimeValue& span)
 int32_t receiveStatus(int fd, int timeoutSec, Report report)
 {
     // In 64 bits: the time-out in milliseconds, or as a point of the uptime
-    // clock, passes the 32-bit range for time-outs of weeks.
-    const int64_t limitMs = static_cast<int64_t>(timeoutSec) * 1000;
-    TimeValue start;
-    getUptimeNow(start);
+    // clock, passes the 32-bit range for time-outs of weeks. One millisecond
+    // more, because both clock readings are cut down to the millisecond: the
+    // wait never ends before the time-out.
+    const int64_t deadline = getUptimeMilliseconds() + static_cast<int64_t>(timeoutSec) * 1000 + 1;
     unsigned char reply[4];
     size_t received = 0;
     while (received < sizeof reply) {
-        TimeValue elapsed;
-        getUptimeNow(elapsed);
-        elapsed -= start;
-        // The elapsed time is cut down, so that a wait never ends before the time-out.
-        const int64_t leftMs = limitMs - wholeMilliseconds(elapsed);
+        const int64_t leftMs = deadline - getUptimeMilliseconds();
         if (leftMs <= 0)
             return -2;
         // poll takes an int: a longer wait is made of several.

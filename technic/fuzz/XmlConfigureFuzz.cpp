@@ -11,7 +11,7 @@
 // Findings: a crash; a close that reports failure but changed the file; a
 // close that wrote a document that could not be printed; a written file
 // that does not open again, or that opens as another document than the one
-// written (its print differs in more than the spacing of element text).
+// written (its print is not the written file byte for byte).
 
 #include <cstdint>
 #include <string>
@@ -66,40 +66,6 @@ void storeValue(XmlConfigureTool& tool, const std::string& value, uint32_t code)
     tool.addNode(node);
 }
 
-/// The printed document with the spacing of its element text evened out:
-/// the library trims and condenses the blanks of element text as it reads
-/// it (and the printer adds its own), so only that spacing may change on a
-/// round trip. Tags, attribute values and the text's other bytes stay.
-std::string withEvenTextSpacing(const std::string& printed)
-{
-    std::string out;
-    bool inTag = false;
-    char quote = 0;
-    bool blank = false;
-    for (const char c : printed) {
-        if (quote != 0 || inTag) {
-            out += c;
-            if (quote != 0 && c == quote)
-                quote = 0;
-            else if (quote == 0 && (c == '"' || c == '\''))
-                quote = c;
-            else if (quote == 0 && c == '>')
-                inTag = false;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            blank = true;
-            continue;
-        }
-        if (blank && c != '<' && !out.empty() && out.back() != '>')
-            out += ' ';
-        blank = false;
-        out += c;
-        inTag = c == '<';
-    }
-    return out;
-}
-
 /// @returns the print of the file opened read-only; a finding when it does not open.
 std::string reopenedPrint(const std::string& path, uint32_t code)
 {
@@ -134,7 +100,7 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     KW_FUZZ_CHECK(printable);
     const std::string written = readBytes(path);
     KW_FUZZ_CHECK_EQUAL(printed, written);
-    KW_FUZZ_CHECK_EQUAL(withEvenTextSpacing(written), withEvenTextSpacing(reopenedPrint(path, code)));
+    KW_FUZZ_CHECK_EQUAL(written, reopenedPrint(path, code));
 }
 } // namespace
 
