@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "FileLockWaits.h"
+#include "MachineInfoFile.h"
 #include "RelationXml.h"
 #include "Sandbox.h"
 
 namespace
 {
-const std::string MACHINE_INFO = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 const std::string SET = "/mnt/mtd/update/config/";
 const std::string TARGET = "/mnt/mtd/code/";
 const std::string USAGE = "Useage: Drovask [srcDirPath]\n";
@@ -26,15 +26,6 @@ constexpr int STATUS_USAGE = 255;
 constexpr int STATUS_NO_MACHINE_INFO = 254;
 constexpr int STATUS_BAD_RELATION = 253;
 constexpr int STATUS_COPY_FAILED = 252;
-
-std::string machineInfo(const std::string& model, const std::string& code)
-{
-    return "DeviceType=1\nManufacturerId=1\nManufacturerName=maker\nProductModel=QAR540\n"
-           "ProductDescription=camera\nHardwareModel=" +
-           model + "\nHardwareCode=" + code +
-           "\nHardwareDescription=x\nProgramDir=/mnt/mtd/app\nLogDir=/mnt/mtd/log\n"
-           "MACAddress=00:11:22:33:44:55\nBarCode=1\nProductionTime=2011\n";
-}
 
 /// Every byte value, then a name, so that each file is told apart.
 std::string binaryContent(const std::string& name)
@@ -55,7 +46,7 @@ class DrovaskTest : public ::testing::Test
 protected:
     DrovaskTest()
     {
-        m_sandbox.writeFile(MACHINE_INFO, machineInfo("HM-21", "1234"));
+        m_sandbox.writeFile(MACHINE_INFO, machineInfoText("HM-21", "1234"));
         m_sandbox.makeFolder(TARGET);
         // Drovask talks to no driver; its shell and cp are host programs.
         m_sandbox.setPlatformLayer(false);
@@ -100,7 +91,7 @@ TEST_F(DrovaskTest, UnreadableMachineInformationStopsTheRun)
 {
     writeRelation({relationNode("HM-21", {relationNode("Common", {relationItem("a.ini", TARGET + "a.ini")})})});
     writeSource("a.ini");
-    std::string withoutCode = machineInfo("HM-21", "1234");
+    std::string withoutCode = machineInfoText("HM-21", "1234");
     withoutCode.erase(withoutCode.find("HardwareCode="), std::string("HardwareCode=1234\n").size());
     // A file without the hardware code, then no file at all.
     for (const std::string& content : {withoutCode, std::string()}) {
@@ -227,7 +218,7 @@ TEST_F(DrovaskTest, ARelationFileWithoutWhatTheHardwareNeedsCopiesNothing)
     writeSource("a.ini");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_sandbox.writeFile(MACHINE_INFO, machineInfo("HM-21", c.code));
+        m_sandbox.writeFile(MACHINE_INFO, machineInfoText("HM-21", c.code));
         writeRelation(c.models);
         const SandboxResult result = run({c.setPath});
         EXPECT_EQ(STATUS_BAD_RELATION, result.status);

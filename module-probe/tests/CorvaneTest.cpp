@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MachineInfoFile.h"
 #include "ModuleConfigText.h"
 #include "Sandbox.h"
 #include "SerialPeer.h"
@@ -22,7 +23,6 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-const std::string MACHINE_INFO = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 const std::string MODULE_CONFIG = "/hd1/moduleConfig/moduleConfig.xml";
 const std::string CODE = "H1A2B3";
 const std::string MARK = "(Sensor=M4)";

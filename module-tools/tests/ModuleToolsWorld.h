@@ -3,35 +3,14 @@
 
 #include <string>
 
-// The camera files that Siltane and Feravon read, as the tests write them.
+#include "MachineInfoFile.h"
 
-const std::string MACHINE_INFO = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+// The camera files that Siltane and Feravon read, as the tests write them
+// (machineinfo.ini: MachineInfoFile.h).
+
 const std::string MODULE_CONFIG = "/hd1/moduleConfig/moduleConfig.xml";
 const std::string SENSOR_FILE_COPY = "/hd1/moduleConfig/sensorFileCopy.xml";
 const std::string GPIO38 = "/proc/gio/gio38";
-
-/// A whole machineinfo.ini with the thirteen keys, each line ended by lineEnd.
-inline std::string machineInfoText(const std::string& model, const std::string& code,
-                                   const std::string& lineEnd = "\n")
-{
-    const std::string lines[] = {"DeviceType=3",
-                                 "ManufacturerId=7",
-                                 "ManufacturerName=Maker",
-                                 "ProductModel=QAR540",
-                                 "ProductDescription=Network camera",
-                                 "HardwareModel=" + model,
-                                 "HardwareCode=" + code,
-                                 "HardwareDescription=Board",
-                                 "ProgramDir=/hd1/program",
-                                 "LogDir=/mnt/mtd/log",
-                                 "MACAddress=00:11:22:33:44:55",
-                                 "BarCode=A1B2C3",
-                                 "ProductionTime=2012-05-06"};
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + lineEnd;
-    return text;
-}
 
 /// An item line of a code node, as the configuration tool prints it (two TABs deep).
 inline std::string moduleItem(const std::string& moduleName, const std::string& detail)
