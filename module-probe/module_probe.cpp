@@ -6,8 +6,6 @@
 
 #include "KwVariant.h"
 #include "SerialLine.h"
-#include "XmlConfigureTool.h"
-#include "encoding_convert.h"
 #include "machine_info_text.h"
 #include "module_config_edit.h"
 #include "module_config_reader.h"
@@ -124,7 +122,7 @@ int readSensorType(const std::string& path, const std::string& modelNode, const 
 {
     // Records read before a failure still count.
     std::vector<ModuleRecord> records;
-    parseModuleConfigure(path, modelNode, hardwareCode, records, openModuleConfigureConverted);
+    parseModuleConfigure(path, modelNode, hardwareCode, records);
     int sensorType = 0;
     for (const ModuleRecord& record : records) {
         if (record.getModuleId() >= FIRST_SENSOR_TYPE && record.getModuleId() <= LAST_SENSOR_TYPE)
@@ -150,9 +148,4 @@ int flushInput(SensorSerialPort& port)
         count = port.uart().read(buffer, FLUSH_CHUNK, LINE_WAIT_SEC);
     } while (count == FLUSH_CHUNK);
     return count;
-}
-
-int openModuleConfigureConverted(XmlConfigureTool& tool, const std::string& path)
-{
-    return tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_READ);
 }

@@ -5,8 +5,6 @@
 
 #include "SensorSerialPort.h"
 
-class XmlConfigureTool;
-
 // Corvane's probe: the hardware code from the factory machine information,
 // the sensor type from the module configuration and, for sensor type 16,
 // the camera module's version asked over its serial line, which decides the
@@ -61,10 +59,5 @@ int getSensorVersion(SensorSerialPort& port, int& version);
 /// Reads and drops the pending input, 100 bytes at a time with a 3 s time
 /// limit, while a read gives a full 100. @returns the last read's count.
 int flushInput(SensorSerialPort& port);
-
-/// The module configuration reader's open for Corvane: mode 1 with encoding
-/// code 1 through Corvane's converting configuration tool, so that a text in
-/// GB2312 is read as UTF-8. @returns the open's result, 1 or 0.
-int openModuleConfigureConverted(XmlConfigureTool& tool, const std::string& path);
 
 #endif

@@ -22,14 +22,13 @@ class XmlConfigureTool;
 // caller's vector, which is never emptied first.
 
 /// How the reader gets the document: fills the tool with the file at path for
-/// reading. @returns 1, or 0 when the file cannot be had.
-/// This is the one step in which the programs' readers differ: Siltane and
-/// Feravon pass openModuleConfigure; Corvane passes its own open, through its
-/// converting configuration tool (KwVariant::convertingXmlTool), which turns
-/// a text in GB2312 into UTF-8 before it parses it.
+/// reading. @returns 1, or 0 when the file cannot be had. Every program reads
+/// through openModuleConfigure; tests pass their own.
 typedef int (*ModuleConfigureOpen)(XmlConfigureTool& tool, const std::string& path);
 
-/// The plain open: the configuration tool reads the file in mode 1 with encoding code 1.
+/// The configuration tool reads the file in mode 1 with encoding code 1. In
+/// Corvane the tool is its converting one (KwVariant::convertingXmlTool, linked
+/// in place of the plain one), so a text in GB2312 is read as UTF-8 there.
 /// @returns the tool's open result, 1 or 0.
 int openModuleConfigure(XmlConfigureTool& tool, const std::string& path);
 

@@ -9,7 +9,6 @@
 #include "XmlTestFiles.h"
 #include "XmlConfigureTool.h"
 #include "module_config_reader.h"
-#include "module_probe.h"
 
 // Corvane's converting configuration tool (the framework's tool built with
 // KwVariant::convertingXmlTool) on module configurations in GB2312, in UTF-8
@@ -203,7 +202,7 @@ TEST_F(ConvertingXmlToolTest, CorvanesReaderReadsThroughTheConvertingTool)
 {
     write(inGb2312(configNamed("gb2312", ZHONGWEN)));
     std::vector<ModuleRecord> records;
-    ASSERT_EQ(1, parseModuleConfigure(m_strPath, "QAR540", "H1A2B3", records, openModuleConfigureConverted));
+    ASSERT_EQ(1, parseModuleConfigure(m_strPath, "QAR540", "H1A2B3", records));
     ASSERT_EQ(1U, records.size());
     EXPECT_EQ(16, records[0].getModuleId());
     EXPECT_EQ("(Label=" + ZHONGWEN + ")", records[0].getParameters());
