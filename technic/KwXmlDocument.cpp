@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -76,6 +77,17 @@ private:
     FileLock m_lock;
     int m_nLine;
 };
+
+// Writes the text to the stream under the exclusive file lock that the
+// library's save takes, flushed before the unlock.
+// @returns 1 when the stream shows no error after the flush, else 0.
+int writeLocked(FILE* stream, const std::string& text)
+{
+    HeldFileLock lock(stream, FILE_LOCK_WRITE, LINES.m_nSaveStream);
+    fwrite(text.data(), 1, text.size(), stream);
+    fflush(stream);
+    return ferror(stream) == 0 ? 1 : 0;
+}
 } // namespace
 
 std::string KwXmlDocument::parseCopy(const char* text, size_t length)
@@ -252,16 +264,44 @@ bool KwXmlDocument::loadLockedStream(FILE* stream, TiXmlEncoding encoding)
     return parseCopyOf(buffer.get(), length, encoding);
 }
 
+bool KwXmlDocument::printForSave(std::string& text) const
+{
+    // The library prints to a FILE only: a memory stream collects the text.
+    char* buffer = nullptr;
+    size_t size = 0;
+    bool printed = false;
+    {
+        std::unique_ptr<FILE, decltype(&fclose)> stream(open_memstream(&buffer, &size), &fclose);
+        if (stream) {
+            if (m_bReadWithBom)
+                fwrite(BOM, 1, BOM_LENGTH, stream.get());
+            TiXmlDocument::Print(stream.get(), 0);
+            printed = fflush(stream.get()) == 0 && ferror(stream.get()) == 0;
+        }
+    }
+    // The buffer outlives its stream, and holds the whole text once it is closed.
+    const std::unique_ptr<char, decltype(&free)> owned(buffer, &free);
+    if (printed)
+        text.assign(buffer, size);
+    return printed;
+}
+
+bool KwXmlDocument::readsBackAsPrinted(const std::string& text)
+{
+    // Read as a load of the file reads it: line ends normalised, the
+    // encoding detected from a byte-order mark or the declaration.
+    KwXmlDocument again;
+    std::string printedAgain;
+    return again.parseCopyOf(text.data(), text.size(), TIXML_ENCODING_UNKNOWN) && again.printForSave(printedAgain) &&
+           printedAgain == text;
+}
+
 int KwXmlDocument::SaveFile(FILE* stream) const
 {
-    if (stream == nullptr)
+    std::string text;
+    if (stream == nullptr || !printForSave(text))
         return 0;
-    HeldFileLock lock(stream, FILE_LOCK_WRITE, LINES.m_nSaveStream);
-    if (m_bReadWithBom)
-        fwrite(BOM, 1, BOM_LENGTH, stream);
-    TiXmlDocument::Print(stream, 0);
-    fflush(stream);
-    return ferror(stream) == 0 ? 1 : 0;
+    return writeLocked(stream, text);
 }
 
 void KwXmlDocument::Print(FILE* stream, int depth) const
@@ -277,9 +317,13 @@ void KwXmlDocument::Print(FILE* stream, int depth) const
 
 bool KwXmlDocument::SaveFile(const char* path) const
 {
-    if (path == nullptr)
+    // Some documents print as a text that parses differently or not at all
+    // (a byte that takes the closing quote into a value, a declaration
+    // printed without its entities): such a text never replaces the file.
+    std::string text;
+    if (path == nullptr || !printForSave(text) || !readsBackAsPrinted(text))
         return false;
-    return writeFileAtomically(path, [this](FILE* stream) { return SaveFile(stream) == 1; }) == 1;
+    return writeFileAtomically(path, [&text](FILE* stream) { return writeLocked(stream, text) == 1; }) == 1;
 }
 
 bool KwXmlDocument::SaveFile() const

@@ -12,7 +12,8 @@
 // parsing a text held in memory, the encoding that the last detecting parse
 // found, printing into a string, setting a declaration's encoding, and
 // loading and saving files under the document mutex and an advisory file
-// lock (FileLock, shared for loads, exclusive for saves).
+// lock (FileLock, shared for loads, exclusive for saves). The saves by path
+// replace a file only with a text that loads again as the same document.
 //
 // Every parse here reads a copy of the text that is followed by NUL padding,
 // so the library cannot read past it when the text ends inside a multi-byte
@@ -73,8 +74,12 @@ public:
     /// a parse error.
     bool LoadFile(FILE* stream, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     /// Replaces the file at path whole (see AtomicFileWriter) with the
-    /// document as the stream save prints it. @returns true on success; the
-    /// old file is unchanged on failure.
+    /// document as the stream save prints it, and only with a text that a
+    /// load of the file (with encoding detection) reads as a document that
+    /// prints the same text again. @returns true on success; false, with
+    /// the old file unchanged, for a text that would not read back so (some
+    /// documents the library prints so that they parse differently or not
+    /// at all, and an empty document) or a failed write.
     bool SaveFile(const char* path) const;
     /// Saves to the file named by the document's value. @returns as the save by path.
     bool SaveFile() const;
@@ -82,7 +87,8 @@ public:
     bool SaveFile(const std::string& path) const;
     /// Prints the document (four spaces per level) to an open stream under an
     /// exclusive file lock, after a byte-order mark when the document was read
-    /// with one. @returns 1 when the stream shows no error after the flush, else 0.
+    /// with one; unlike the saves by path, whatever the text reads back as.
+    /// @returns 1 when the stream shows no error after the flush, else 0.
     int SaveFile(FILE* stream) const;
     /// The library's print (four spaces per level); to a regular file under
     /// an exclusive file lock, flushed before the unlock, so that the
@@ -114,6 +120,12 @@ public:
     static constexpr size_t PARSE_PADDING = 8;
 
 private:
+    /// The stream save's text: the byte-order mark when the document was
+    /// read with one, then the library's print. @returns true and the text.
+    bool printForSave(std::string& text) const;
+    /// @returns true when the text, parsed as a load of a file holding it
+    /// parses it, gives a document whose printForSave is the text again.
+    static bool readsBackAsPrinted(const std::string& text);
     bool loadLockedStream(FILE* stream, TiXmlEncoding encoding);
     bool parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding);
     /// Parse of a text followed by PARSE_PADDING NUL bytes.

@@ -188,6 +188,22 @@ TEST_F(LockedXmlConfigureToolTest, ASaveReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(std::set<std::string>{"configRelation.xml"}, listDirectory(m_dir.path()));
 }
 
+TEST_F(LockedXmlConfigureToolTest, AValueThatWouldNotReadBackLeavesTheOldFile)
+{
+    writeBytes(m_strPath, DOCUMENT);
+    {
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(m_strPath, XmlConfigureTool::MODE_UPDATE));
+        // B5 E7 in GB2312; the file is read as UTF-8, where E7 takes the closing quote after it.
+        setValue(tool, "A", "\xB5\xE7");
+    }
+    EXPECT_EQ(DOCUMENT, readBytes(m_strPath));
+    EXPECT_EQ(std::set<std::string>{"configRelation.xml"}, listDirectory(m_dir.path()));
+    XmlConfigureTool reader;
+    ASSERT_EQ(1, reader.open(m_strPath, XmlConfigureTool::MODE_READ));
+    EXPECT_EQ("1", valueOf(reader, "A"));
+}
+
 TEST_F(LockedXmlConfigureToolTest, ReadModeAndOtherModesNeverWrite)
 {
     for (int mode : {1, 0, 4}) {

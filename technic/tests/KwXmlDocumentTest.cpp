@@ -385,6 +385,73 @@ TEST_F(KwXmlDocumentFileTest, SaveByNamePrintsWithFourSpacesAndKeepsAByteOrderMa
     EXPECT_EQ((std::set<std::string>{"bom.xml", "saved.xml"}), listDirectory(m_dir.path()));
 }
 
+TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherDocument)
+{
+    const std::string UTF8_DECLARATION = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
+    const std::string GB2312_DECLARATION = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n";
+    // B5 E7 in GB2312; read as UTF-8, E7 takes the closing quote after it.
+    const std::string GB2312_VALUE = "\xB5\xE7";
+    const auto setValue = [&](KwXmlDocument& document) {
+        document.RootElement()->SetAttribute("value", GB2312_VALUE.c_str());
+    };
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::function<void(KwXmlDocument&)> edit;
+    } cases[] = {
+        {"legacy bytes set in a document declared utf-8", UTF8_DECLARATION + "<Configure name=\"a\" />", setValue},
+        // The mark makes a load read UTF-8 whatever the declaration says.
+        {"legacy bytes set in a document read with a byte-order mark",
+         "\xEF\xBB\xBF" + GB2312_DECLARATION + "<Configure name=\"a\" />", setValue},
+        // Accepted without quotes, printed between quotes.
+        {"an unquoted value with a byte of 0x80 or above", UTF8_DECLARATION + "<Configure name=\xE7></Configure>",
+         nullptr},
+        // The declaration is printed without its entities.
+        {"a declaration whose encoding holds entities",
+         "<?xml version=\"1.0\" encoding=\"&quot;&gt;\"?>\n<Configure name=\"a\" />", nullptr},
+        {"a declaration whose version holds entities",
+         "<?xml version=\"&quot;&gt;\" encoding=\"utf-8\"?>\n<Configure name=\"a\" />", nullptr},
+        // A load of an empty file fails.
+        {"an empty document", "", [](KwXmlDocument& document) { document.Clear(); }},
+    };
+    const std::string file = path("configRelation.xml");
+    const std::string old = std::string(CONFIG) + "<!-- the old file, byte for byte -->\r\n";
+    const struct
+    {
+        const char* name;
+        std::function<bool(const KwXmlDocument&)> save;
+    } saves[] = {
+        {"SaveFile(path)", [&](const KwXmlDocument& d) { return d.SaveFile(file.c_str()); }},
+        {"SaveFile(std::string)", [&](const KwXmlDocument& d) { return d.SaveFile(file); }},
+        {"SaveFile()", [&](const KwXmlDocument& d) { return d.SaveFile(); }},
+    };
+    for (const auto& c : cases) {
+        KwXmlDocument document;
+        ASSERT_TRUE(c.text.empty() || document.LoadMem(c.text.c_str(), TIXML_ENCODING_UNKNOWN)) << c.name;
+        if (c.edit)
+            c.edit(document);
+        document.SetValue(file);
+        for (const auto& save : saves) {
+            SCOPED_TRACE(std::string(c.name) + ", " + save.name);
+            writeBytes(file, old);
+            EXPECT_FALSE(save.save(document));
+            EXPECT_EQ(old, readBytes(file));
+            EXPECT_EQ(std::set<std::string>{"configRelation.xml"}, listDirectory(m_dir.path()));
+        }
+    }
+
+    // Without the mark the declaration is read, and the same bytes read back as set.
+    KwXmlDocument legacy;
+    ASSERT_TRUE(legacy.LoadMem((GB2312_DECLARATION + "<Configure name=\"a\" />").c_str(), TIXML_ENCODING_UNKNOWN));
+    setValue(legacy);
+    ASSERT_TRUE(legacy.SaveFile(file));
+    EXPECT_EQ(GB2312_DECLARATION + "<Configure name=\"a\" value=\"" + GB2312_VALUE + "\" />\n", readBytes(file));
+    KwXmlDocument again;
+    ASSERT_TRUE(again.LoadFile(file));
+    EXPECT_EQ(GB2312_VALUE, again.RootElement()->Attribute("value"));
+}
+
 TEST_F(KwXmlDocumentFileTest, EachLoadWaitsForAnotherProcesssWriteLock)
 {
     const std::string file = path("configRelation.xml");
