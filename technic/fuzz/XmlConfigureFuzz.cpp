@@ -12,11 +12,17 @@
 // close that wrote a document that could not be printed; a written file
 // that does not open again, or that opens as another document than the one
 // written (its print is not the written file byte for byte).
+//
+// The same file also goes through the document's own save by path, as
+// Drovask's tool saves it (loaded with detection, the value set on the
+// root): a save that fails must leave the file as it was, and a saved file
+// must load again and save as the same bytes.
 
 #include <cstdint>
 #include <string>
 
 #include "FuzzSupport.h"
+#include "KwXmlDocument.h"
 #include "SafePointer.h"
 #include "XmlConfigureNode.h"
 #include "XmlConfigureTool.h"
@@ -102,6 +108,29 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     KW_FUZZ_CHECK_EQUAL(printed, written);
     KW_FUZZ_CHECK_EQUAL(written, reopenedPrint(path, code));
 }
+void documentRoundTrip(const std::string& file, const std::string* value)
+{
+    const std::string path = fuzzScratch().file("document.xml");
+    writeBytes(path, file);
+    KwXmlDocument document;
+    if (!document.LoadFile(path, TIXML_ENCODING_UNKNOWN))
+        return;
+    if (value != nullptr && document.RootElement() != nullptr)
+        document.RootElement()->SetAttribute("fuzz", value->c_str());
+    if (!document.SaveFile(path)) {
+        KW_FUZZ_CHECK(readBytes(path) == file);
+        return;
+    }
+    const std::string written = readBytes(path);
+    KwXmlDocument again;
+    if (!again.LoadFile(path, TIXML_ENCODING_UNKNOWN)) {
+        printEscaped("written", written);
+        fuzzFinding("the saved document does not load again", __FILE__, __LINE__);
+    }
+    const std::string copy = fuzzScratch().file("copy.xml");
+    KW_FUZZ_CHECK(again.SaveFile(copy));
+    KW_FUZZ_CHECK_EQUAL(written, readBytes(copy));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -113,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string value = split == std::string::npos ? std::string() : input.substr(split + 1);
     for (const uint32_t code : CODES)
         roundTrip(file, split == std::string::npos ? nullptr : &value, code);
+    documentRoundTrip(file, split == std::string::npos ? nullptr : &value);
     return 0;
 }
