@@ -349,7 +349,7 @@ TEST_F(TrelliskTest, Command2RestoresOnlyPathsOfTheProtectedForm)
 TEST_F(TrelliskTest, NamesWithShellCharactersAreCopiedExactlyAndRunNothing)
 {
     const std::vector<std::string> names = {"my file.ini", "it's \"quoted\".ini", ";touch x", "b;cd mnt;touch x",
-                                            "$(touch y)"};
+                                            "$(cd mnt;touch y)"};
     for (const std::string& name : names)
         write(config(name), content(name));
     run("1");
@@ -363,6 +363,8 @@ TEST_F(TrelliskTest, NamesWithShellCharactersAreCopiedExactlyAndRunNothing)
     write(config(";touch x"), "changed");
     run("2");
     EXPECT_EQ(content(";touch x"), read(config(";touch x")));
+    // The command service runs in the sandbox's own "/", which the test
+    // cannot see: a smuggled command shows only where it went into /mnt.
     EXPECT_FALSE(has("/mnt/x"));
     EXPECT_FALSE(has("/mnt/y"));
     EXPECT_TRUE(hiddenNames(CONFIG).empty());
