@@ -15,6 +15,7 @@
 #include "module_config_reader.h"
 #include "module_param.h"
 #include "value_convert.h"
+#include "xml_text_charset.h"
 
 namespace
 {
@@ -31,6 +32,15 @@ std::map<std::string, std::string> paramsOf(const std::string& text)
 bool holdsNonAsciiBytes(const std::string& text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+/// Whether the printed document reads the same whatever charset its bytes
+/// were meant in: ASCII only, or UTF-8 by its declaration or, without one, by
+/// well-formed multi-byte sequences (as Corvane reads such a file).
+bool readsAsWritten(const std::string& printed)
+{
+    uint32_t charset = 0;
+    return !holdsNonAsciiBytes(printed) || (detectXmlTextEncoding(printed, charset) == 1 && charset == UTF8);
 }
 
 /// Whether every key of the text is read from the detail with the text appended.
@@ -152,7 +162,7 @@ int InfraredUpdater::appendModuleDetail(const std::string& path, const std::stri
     // encoding (GB2312) may have been misread, and writing the document back
     // would make the damage lasting. ASCII reads the same in every encoding.
     std::string printed;
-    if (!tool.isUtf8() && (tool.getXmlText(printed) == 0 || holdsNonAsciiBytes(printed))) {
+    if (!tool.isUtf8() && (tool.getXmlText(printed) == 0 || !readsAsWritten(printed))) {
         printf("%s is not UTF-8 and holds non-ASCII text, left unchanged\n", path.c_str());
         return 0;
     }

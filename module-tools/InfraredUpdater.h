@@ -41,8 +41,9 @@ public:
     /// a missing model node, a matching child without items, an item
     /// without detail or with one that leaves a group open (printed: the
     /// text would become part of that group), a file not declared UTF-8 that holds bytes of 0x80 and
-    /// above (printed: it was parsed as UTF-8, and writing it back could make
-    /// a misread lasting), or a failed write.
+    /// above, unless it has no declaration and they are well-formed UTF-8
+    /// (printed: it was parsed as UTF-8, and writing it back could make a
+    /// misread lasting), or a failed write.
     int appendModuleDetail(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
                            const std::string& text);
 

@@ -170,6 +170,27 @@ TEST_F(SiltaneTest, AFileInAnotherEncodingWithNonAsciiTextIsLeftAlone)
     EXPECT_EQ(config, moduleConfig());
 }
 
+TEST_F(SiltaneTest, AFileWithoutDeclarationIsUpdatedWhenItsBytesAreUtf8)
+{
+    // Corvane reads such a file as the UTF-8 it is (and leaves it so when it
+    // converts one from GB2312): its bytes are written back as they were read.
+    const std::string utf8 = "\xE4\xBC\xA0\xE6\x84\x9F\xE5\x99\xA8";
+    const auto withoutDeclaration = [](const std::string& text) { return text.substr(text.find('\n') + 1); };
+    const std::string detail = "(isInfrared=2)(name=" + utf8 + ")";
+    m_sandbox.writeFile(MODULE_CONFIG, withoutDeclaration(configWithDetail(detail)));
+    m_sandbox.writeFile(GPIO38, "1\n");
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, run().out);
+    EXPECT_EQ(withoutDeclaration(configWithDetail(detail + NEW_INFRARED)), moduleConfig());
+
+    // Bytes that are no UTF-8 are still another charset's: left alone.
+    const std::string gb2312 = withoutDeclaration(configWithDetail("(isInfrared=2)(name=\xB4\xAB\xB8\xD0\xC6\xF7)"));
+    m_sandbox.writeFile(MODULE_CONFIG, gb2312);
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + MODULE_CONFIG + " is not UTF-8 and holds non-ASCII text, left unchanged\n" +
+                  FAILED,
+              run().out);
+    EXPECT_EQ(gb2312, moduleConfig());
+}
+
 TEST_F(SiltaneTest, AsciiOrUtf8TextIsUpdatedWhateverTheDeclaration)
 {
     const std::string utf8 = "\xE4\xBC\xA0\xE6\x84\x9F\xE5\x99\xA8";
