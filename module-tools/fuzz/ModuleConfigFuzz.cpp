@@ -36,7 +36,10 @@ void checkReader(const XmlConfigureTool& tool, const char* model, const char* co
 void checkEdit(const std::string& text, const char* model, const char* code)
 {
     XmlConfigureTool tool;
-    if (tool.loadText(text, UTF8) == 0)
+    // A document that the XML layer cannot label as it was read (bytes that
+    // are not UTF-8 under a UTF-8 label) is not written, edited or not.
+    std::string printed;
+    if (tool.loadText(text, UTF8) == 0 || tool.getXmlText(printed) == 0)
         return;
     const int changed = InfraredUpdater::appendToDetails(tool, model, code, InfraredUpdater::NEW_INFRARED_DETAIL);
     if (*code == '\0')
