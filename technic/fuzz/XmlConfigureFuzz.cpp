@@ -108,6 +108,7 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     KW_FUZZ_CHECK_EQUAL(printed, written);
     KW_FUZZ_CHECK_EQUAL(written, reopenedPrint(path, code));
 }
+
 void documentRoundTrip(const std::string& file, const std::string* value)
 {
     const std::string path = fuzzScratch().file("document.xml");
