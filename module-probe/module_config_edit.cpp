@@ -68,6 +68,10 @@ Edit markFirstItem(SafePointer<XmlConfigureNode>& codeNode)
     if (hasSensorKey(detail))
         return Edit::UNCHANGED;
     const std::string marked = detail + NEW_SENSOR_GROUP;
+    // A detail that leaves a group open would take the group into it: the
+    // key would not be read, and every start would append it again.
+    if (!hasSensorKey(marked))
+        return Edit::FAILED;
     // A cut detail would lose its own end together with the group.
     if (XmlFile::storedLength(marked, items.front()->getEncoding()) != marked.size())
         return Edit::FAILED;

@@ -104,6 +104,9 @@ TEST_F(ModuleConfigEditTest, MarkNewSensorLeavesTheFileAloneWhenItCannotOrNeedNo
         {"a detail that GB2312 cannot carry",
          moduleConfigText("utf-8", {{CODE, {{"KW4400", "(Price=\xE2\x82\xAC" "5)"}}}}, MODULES), CODE, 0},
         {"a file that is no configuration", "<Configure>\n", CODE, 0},
+        // The group would become part of the open one, and be appended again at every start.
+        {"a detail that leaves a group open", moduleConfigText("utf-8", {{CODE, {{"KW4400", "(Lens=2)(Iris"}}}}, MODULES),
+         CODE, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
