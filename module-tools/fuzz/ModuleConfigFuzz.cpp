@@ -48,10 +48,12 @@ void checkEdit(const std::string& text, const char* model, const char* code)
         return;
     std::string written;
     KW_FUZZ_CHECK(tool.getXmlText(written) == 1);
-    // A written text that does not parse again is the XML layer's round
-    // trip, which its own target (fuzz_xml_config) checks.
+    // A text that does not read back as printed (malformed UTF-8 that takes
+    // the markup after it) is never written: close refuses it, and the XML
+    // layer's own target (fuzz_xml_config) checks that.
     XmlConfigureTool again;
-    if (again.loadText(written, UTF8) == 0)
+    std::string reprinted;
+    if (again.loadText(written, UTF8) == 0 || again.getXmlText(reprinted) == 0 || reprinted != written)
         return;
     KW_FUZZ_CHECK(InfraredUpdater::appendToDetails(again, model, code, InfraredUpdater::NEW_INFRARED_DETAIL) == 0);
 }
