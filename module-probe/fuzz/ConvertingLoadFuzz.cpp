@@ -5,8 +5,9 @@
 //
 // Findings: a crash; an open that takes a text which is not UTF-8 by its
 // label or bytes although it does not convert from GB2312 whole (a cut
-// text); a written file of well-formed UTF-8 that Corvane cannot open
-// again, or that prints as another document.
+// text); a document that does not print but is written at close; a
+// written file of well-formed UTF-8 that Corvane cannot open again, or that
+// prints as another document.
 
 #include <cstdint>
 #include <string>
@@ -56,7 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KW_FUZZ_CHECK(convertEncoding(bytes, converted, ENCODING_GB2312, ENCODING_UTF8) == 1);
     }
     std::string printed;
-    KW_FUZZ_CHECK(tool.getXmlText(printed) == 1);
+    if (tool.getXmlText(printed) == 0) {
+        // A document whose bytes its label does not describe (a declaration
+        // the layer cannot read, other bytes under "utf-8") is never written.
+        KW_FUZZ_CHECK(tool.close() == 0);
+        KW_FUZZ_CHECK(readBytes(path) == bytes);
+        return 0;
+    }
     // Malformed UTF-8 that a text declared UTF-8 brought in is the XML
     // layer's to refuse at close; what Corvane converted is well-formed.
     if (checkUtf8(printed) == UTF8_MALFORMED || tool.close() == 0)
