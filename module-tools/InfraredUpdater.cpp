@@ -11,6 +11,7 @@
 #include "SystemInfoParser.h"
 #include "XmlConfigureNode.h"
 #include "XmlConfigureTool.h"
+#include "encoding_convert.h"
 #include "gpio_state.h"
 #include "module_config_reader.h"
 #include "module_param.h"
@@ -19,7 +20,6 @@
 
 namespace
 {
-constexpr uint32_t UTF8 = 1;
 constexpr int INFRARED_MARK = 2;
 
 std::map<std::string, std::string> paramsOf(const std::string& text)
@@ -40,7 +40,7 @@ bool holdsNonAsciiBytes(const std::string& text)
 bool readsAsWritten(const std::string& printed)
 {
     uint32_t charset = 0;
-    return !holdsNonAsciiBytes(printed) || (detectXmlTextEncoding(printed, charset) == 1 && charset == UTF8);
+    return !holdsNonAsciiBytes(printed) || (detectXmlTextEncoding(printed, charset) == 1 && charset == ENCODING_UTF8);
 }
 
 /// Whether every key of the text is read from the detail with the text appended.
@@ -150,7 +150,7 @@ int InfraredUpdater::appendModuleDetail(const std::string& path, const std::stri
                                         const std::string& hardwareCode, const std::string& text)
 {
     XmlConfigureTool tool;
-    if (tool.open(path, UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
+    if (tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
         return 0;
     // A failure drops the tool without close: the file stays as it was.
     const int changed = appendToDetails(tool, modelNode, hardwareCode, text);

@@ -10,13 +10,13 @@
 #include "XmlConfigureNode.h"
 #include "XmlConfigureTool.h"
 #include "copy_command.h"
+#include "encoding_convert.h"
 #include "machine_info_text.h"
 #include "module_config_reader.h"
 #include "value_convert.h"
 
 namespace
 {
-constexpr uint32_t UTF8 = 1;
 constexpr const char SENSOR_TYPE_NODE[] = "SensorType";
 
 /// Calls copy for each complete item of one sensor-type node.
@@ -92,7 +92,7 @@ int SensorFileCopier::getSensorType(const std::string& code, int& type)
 int SensorFileCopier::parseAndExecute(int type)
 {
     XmlConfigureTool tool;
-    if (tool.open(SENSOR_FILE_COPY_PATH, UTF8, XmlConfigureTool::MODE_READ) == 0) {
+    if (tool.open(SENSOR_FILE_COPY_PATH, ENCODING_UTF8, XmlConfigureTool::MODE_READ) == 0) {
         printf("open %s failed\n", "sensor.xml");
         return 0;
     }

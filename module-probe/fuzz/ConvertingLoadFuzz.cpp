@@ -22,8 +22,6 @@
 
 namespace
 {
-constexpr uint32_t UTF8 = 1;
-
 std::string writeScratch(const std::string& bytes)
 {
     const std::string path = fuzzScratch().file("moduleConfig.xml");
@@ -34,8 +32,8 @@ std::string writeScratch(const std::string& bytes)
 /// Whether the text must be converted from GB2312 as Corvane opens it.
 bool convertsFromGb2312(const std::string& text)
 {
-    uint32_t code = UTF8;
-    return detectXmlTextEncoding(text, code) == 1 && code != UTF8;
+    uint32_t code = ENCODING_UTF8;
+    return detectXmlTextEncoding(text, code) == 1 && code != ENCODING_UTF8;
 }
 } // namespace
 
@@ -50,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     writeScratch(bytes);
     XmlConfigureTool tool;
-    if (tool.open(path, UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
+    if (tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
         return 0;
     if (convertsFromGb2312(bytes)) {
         std::string converted;
@@ -69,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (checkUtf8(printed) == UTF8_MALFORMED || tool.close() == 0)
         return 0;
     XmlConfigureTool again;
-    KW_FUZZ_CHECK(again.open(path, UTF8, XmlConfigureTool::MODE_READ) == 1);
+    KW_FUZZ_CHECK(again.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_READ) == 1);
     std::string printedAgain;
     KW_FUZZ_CHECK(again.getXmlText(printedAgain) == 1);
     KW_FUZZ_CHECK_EQUAL(printed, printedAgain);

@@ -16,12 +16,12 @@
 #include "InfraredUpdater.h"
 #include "ModuleRecord.h"
 #include "XmlConfigureTool.h"
+#include "encoding_convert.h"
 #include "gpio_state.h"
 #include "module_config_reader.h"
 
 namespace
 {
-constexpr uint32_t UTF8 = 1;
 const char* const MODELS[] = {"QAR540", "IPC3200"};
 const char* const CODES[] = {"100001", "1", ""};
 
@@ -39,7 +39,7 @@ void checkEdit(const std::string& text, const char* model, const char* code)
     // A document that the XML layer cannot label as it was read (bytes that
     // are not UTF-8 under a UTF-8 label) is not written, edited or not.
     std::string printed;
-    if (tool.loadText(text, UTF8) == 0 || tool.getXmlText(printed) == 0)
+    if (tool.loadText(text, ENCODING_UTF8) == 0 || tool.getXmlText(printed) == 0)
         return;
     const int changed = InfraredUpdater::appendToDetails(tool, model, code, InfraredUpdater::NEW_INFRARED_DETAIL);
     if (*code == '\0')
@@ -53,7 +53,7 @@ void checkEdit(const std::string& text, const char* model, const char* code)
     // layer's own target (fuzz_xml_config) checks that.
     XmlConfigureTool again;
     std::string reprinted;
-    if (again.loadText(written, UTF8) == 0 || again.getXmlText(reprinted) == 0 || reprinted != written)
+    if (again.loadText(written, ENCODING_UTF8) == 0 || again.getXmlText(reprinted) == 0 || reprinted != written)
         return;
     KW_FUZZ_CHECK(InfraredUpdater::appendToDetails(again, model, code, InfraredUpdater::NEW_INFRARED_DETAIL) == 0);
 }
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     silenceStandardOutput();
     const std::string text = fuzzBytes(data, size);
     XmlConfigureTool tool;
-    if (tool.loadText(text, UTF8) == 1) {
+    if (tool.loadText(text, ENCODING_UTF8) == 1) {
         for (const char* model : MODELS)
             for (const char* code : CODES)
                 checkReader(tool, model, code);

@@ -14,10 +14,10 @@
 #include "SensorFileCopier.h"
 #include "XmlConfigureTool.h"
 #include "copy_command.h"
+#include "encoding_convert.h"
 
 namespace
 {
-constexpr uint32_t UTF8 = 1;
 const int TYPES[] = {16, 0, 7};
 
 void checkCopy(const std::string& source, const std::string& dest, bool)
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     silenceStandardOutput();
     XmlConfigureTool tool;
-    if (tool.loadText(fuzzBytes(data, size), UTF8) == 0)
+    if (tool.loadText(fuzzBytes(data, size), ENCODING_UTF8) == 0)
         return 0;
     for (const int type : TYPES)
         SensorFileCopier::walkCopyList(tool, type, checkCopy);
