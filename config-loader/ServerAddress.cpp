@@ -4,21 +4,6 @@
 
 #include <cstring>
 
-ServerAddress::ServerAddress(const ServerAddress& other)
-{
-    *this = other;
-}
-
-ServerAddress& ServerAddress::operator=(const ServerAddress& other)
-{
-    if (this != &other) {
-        setIP(other.m_szIP);
-        m_nPort = other.m_nPort;
-        m_nType = other.m_nType;
-    }
-    return *this;
-}
-
 bool ServerAddress::setIP(const char* ip)
 {
     if (ip == nullptr)

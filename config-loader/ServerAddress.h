@@ -13,11 +13,6 @@ public:
     static constexpr int32_t TYPE_IPV6 = 2;
     static constexpr unsigned MAX_IP_LENGTH = 48;
 
-    ServerAddress() = default;
-    ServerAddress(const ServerAddress& other);
-    ServerAddress& operator=(const ServerAddress& other);
-    ~ServerAddress() = default;
-
     /// @returns true with the text stored; false (record unchanged) for a
     /// null text or one longer than 48 characters.
     bool setIP(const char* ip);
