@@ -82,7 +82,8 @@ void XmlConfigureTool::close()
 {
     if (!m_pDocument)
         return;
-    if (m_nMode == MODE_UPDATE || m_nMode == MODE_OPEN_OR_CREATE)
+    // A mode 3 open keeps MODE_UPDATE: it is the one mode that writes back.
+    if (m_nMode == MODE_UPDATE)
         (void)save();
     m_pDocument.reset();
     m_pRoot = nullptr;
