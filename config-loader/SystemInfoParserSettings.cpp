@@ -51,6 +51,15 @@ bool readReported(const SafePointer<IProperty>& property, const char* key, std::
     return false;
 }
 
+/// As the text read, for a number.
+bool readReported(const SafePointer<IProperty>& property, const char* key, int& value)
+{
+    if (property->getInt(key, value))
+        return true;
+    SystemInfoParser::reportParseError(key);
+    return false;
+}
+
 /// One address group. With required keys the read stops at the first
 /// missing one, after reporting it; optional keys give the empty text.
 /// @returns false when a required key is missing (group unchanged).
@@ -152,10 +161,8 @@ bool SystemInfoParser::readServerIpSetting(const std::string& path, ServerIpSett
     int value = 1;
     property->getInt(ServerSettingKey::ProtocolVersion, value);
     settings.setProtocolVersion(value);
-    if (!property->getInt(ServerSettingKey::UpdatePeriod, value)) {
-        reportParseError(ServerSettingKey::UpdatePeriod);
+    if (!readReported(property, ServerSettingKey::UpdatePeriod, value))
         return false;
-    }
     settings.setUpdatePeriod(value);
 
     ServerAddress ipv4;
@@ -165,10 +172,8 @@ bool SystemInfoParser::readServerIpSetting(const std::string& path, ServerIpSett
         return false;
     // An address longer than the record holds leaves it empty; the read goes on.
     ipv4.setIP(ip.c_str());
-    if (!property->getInt(IPV4_SERVER_KEYS.m_pPort, value)) {
-        reportParseError(IPV4_SERVER_KEYS.m_pPort);
+    if (!readReported(property, IPV4_SERVER_KEYS.m_pPort, value))
         return false;
-    }
     ipv4.setPort(static_cast<uint16_t>(value));
 
     ServerAddress ipv6;
