@@ -22,8 +22,7 @@ void NetworkSetting::setDeviceName(const std::string& name)
 void NetworkSetting::setNicList(const std::vector<NicSetting>& list)
 {
     KwMutexGuard guard(m_mutex, SOURCE, 73);
-    if (&list != &m_nicList)
-        m_nicList = list;
+    m_nicList = list;
 }
 
 const std::vector<NicSetting>& NetworkSetting::getNicList() const

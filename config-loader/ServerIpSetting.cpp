@@ -24,13 +24,11 @@ void ServerIpSetting::setServers(int32_t type, const std::vector<ServerAddress>&
 void ServerIpSetting::setServerList(const std::vector<ServerAddress>& list)
 {
     KwMutexGuard guard(m_mutex, SOURCE, 75);
-    if (&list != &m_serverList)
-        m_serverList = list;
+    m_serverList = list;
 }
 
 void ServerIpSetting::getServerList(std::vector<ServerAddress>& out) const
 {
     KwMutexGuard guard(m_mutex, SOURCE, 81);
-    if (&out != &m_serverList)
-        out = m_serverList;
+    out = m_serverList;
 }
