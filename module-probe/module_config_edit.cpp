@@ -67,11 +67,10 @@ Edit markFirstItem(SafePointer<XmlConfigureNode>& codeNode)
     items.front()->getProperty("detail", detail); // missing counts as empty
     if (hasSensorKey(detail))
         return Edit::UNCHANGED;
-    const std::string marked = detail + NEW_SENSOR_GROUP;
-    // A detail that leaves a group open would take the group into it: the
-    // key would not be read, and every start would append it again.
-    if (!hasSensorKey(marked))
+    // A detail that leaves a group open would take the group into it.
+    if (!keepsItsKeys(detail, NEW_SENSOR_GROUP))
         return Edit::FAILED;
+    const std::string marked = detail + NEW_SENSOR_GROUP;
     // A cut detail would lose its own end together with the group.
     if (XmlFile::storedLength(marked, items.front()->getEncoding()) != marked.size())
         return Edit::FAILED;

@@ -43,17 +43,6 @@ bool readsAsWritten(const std::string& printed)
     return !holdsNonAsciiBytes(printed) || (detectXmlTextEncoding(printed, charset) == 1 && charset == ENCODING_UTF8);
 }
 
-/// Whether every key of the text is read from the detail with the text appended.
-bool keepsItsKeys(const std::string& detail, const std::string& text)
-{
-    const std::map<std::string, std::string> appended = paramsOf(detail + text);
-    for (const auto& [key, value] : paramsOf(text)) {
-        if (appended.count(key) == 0)
-            return false;
-    }
-    return true;
-}
-
 /// Appends text to the details of one code node's items.
 /// @returns the number changed, or -1 when the node has no items or an item
 /// has no detail or one that would swallow the text.

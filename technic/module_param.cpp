@@ -21,6 +21,16 @@ int parseModuleParam(std::map<std::string, std::string>& params, const std::stri
     return 1;
 }
 
+namespace
+{
+std::map<std::string, std::string> paramsOf(const std::string& text)
+{
+    std::map<std::string, std::string> params;
+    parseModuleParam(params, text);
+    return params;
+}
+} // namespace
+
 int getModuleParam(const std::map<std::string, std::string>& params, const std::string& key, std::string& out)
 {
     const auto found = params.find(key);
@@ -28,4 +38,14 @@ int getModuleParam(const std::map<std::string, std::string>& params, const std::
         return 0;
     out = found->second;
     return 1;
+}
+
+bool keepsItsKeys(const std::string& detail, const std::string& text)
+{
+    const std::map<std::string, std::string> appended = paramsOf(detail + text);
+    for (const auto& [key, value] : paramsOf(text)) {
+        if (appended.count(key) == 0)
+            return false;
+    }
+    return true;
 }

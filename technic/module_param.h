@@ -19,4 +19,9 @@ int parseModuleParam(std::map<std::string, std::string>& params, const std::stri
 /// @returns 1 and the key's value in out; 0 (out untouched) when the key is not in the map.
 int getModuleParam(const std::map<std::string, std::string>& params, const std::string& key, std::string& out);
 
+/// Whether every key of the groups in text is read from detail with text
+/// appended: false when detail leaves a group open, which would take the
+/// appended groups into it (they would go unread and be appended again).
+bool keepsItsKeys(const std::string& detail, const std::string& text);
+
 #endif

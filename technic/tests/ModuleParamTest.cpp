@@ -67,4 +67,16 @@ TEST(ModuleParam, GetModuleParamGivesTheValueOrLeavesTheOutputAlone)
     EXPECT_EQ(1, getModuleParam(params, "empty", value));
     EXPECT_EQ("", value);
 }
+
+TEST(ModuleParam, KeepsItsKeysUnlessTheDetailLeavesAGroupOpen)
+{
+    const struct
+    {
+        const char* detail;
+        bool keeps;
+    } cases[] = {{"", true}, {"(isInfrared=2)", true}, {"(Lens=2) tail", true}, {"(Lens=2)(Iris", false}, {"(", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.keeps, keepsItsKeys(c.detail, "(Sensor=M4)(Level=1)")) << c.detail;
+}
+
 } // namespace
