@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "ForkedChild.h"
+#include "IconvTool.h"
 #include "SafePointer.h"
 #include "ScopedTempDir.h"
 #include "XmlConfigureNode.h"
@@ -285,7 +285,7 @@ TEST_F(XmlConfigureToolTest, AToolNeverOpenedFindsNothing)
     EXPECT_EQ(1, tool.close());
 }
 // The bytes as the charset named by the text's own declaration gives them,
-// in UTF-8 (iconv); "(no label)" or "(not <charset>)" when that fails.
+// in UTF-8 (iconv(1)); "(no label)" or "(not <charset>)" when that fails.
 std::string decodedByItsLabel(const std::string& text)
 {
     const std::string key = "encoding=\"";
@@ -294,21 +294,8 @@ std::string decodedByItsLabel(const std::string& text)
     if (end == std::string::npos)
         return "(no label)";
     const std::string charset = text.substr(start + key.size(), end - start - key.size());
-    iconv_t converter = iconv_open("UTF-8", charset.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return "(no charset " + charset + ")";
-    std::string in = text;
-    std::string out(text.size() * 4 + 4, '\0');
-    char* inBytes = &in[0];
-    size_t inLeft = in.size();
-    char* outBytes = &out[0];
-    size_t outLeft = out.size();
-    const size_t result = iconv(converter, &inBytes, &inLeft, &outBytes, &outLeft);
-    iconv_close(converter);
-    if (result == static_cast<size_t>(-1))
-        return "(not " + charset + ")";
-    out.resize(out.size() - outLeft);
-    return out;
+    const IconvRun decoded = runIconv(charset, "UTF-8", text);
+    return decoded.ok ? decoded.out : "(not " + charset + ")";
 }
 
 const std::string ZHONG_UTF8 = "\xE4\xB8\xAD";          // U+4E2D
