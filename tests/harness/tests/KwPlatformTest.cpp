@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ForkedChild.h"
 #include "PlatformFault.h"
 #include "PlatformLog.h"
 #include "Sandbox.h"
@@ -172,18 +172,15 @@ TEST(KwPlatformTest, HeldCallWaitsForTheTest)
     const std::string to = sandbox.hostPath("/data/b");
     sandbox.writeFile("/data/a", "a");
     PlatformHold hold("rename:" + from);
-    const pid_t child = fork();
-    if (child == 0) {
+    Child renamer([&](const Channel&) {
         hold.holdHere();
-        _exit(rename(from.c_str(), to.c_str()) == 0 ? 0 : 1);
-    }
+        return rename(from.c_str(), to.c_str()) == 0 ? 0 : 1;
+    });
     ASSERT_TRUE(hold.waitForHeldCall(5000));
     struct stat status{};
     EXPECT_EQ(0, stat(from.c_str(), &status)) << "renamed before it was let go";
     hold.release();
-    int exitStatus = -1;
-    ASSERT_EQ(child, waitpid(child, &exitStatus, 0));
-    EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+    EXPECT_EQ(0, renamer.finish());
     EXPECT_EQ(0, stat(to.c_str(), &status));
 }
 
