@@ -16,8 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool silenced = (silenceStandardOutput(), true);
-    (void)silenced;
+    silenceStandardOutput();
     const int count = static_cast<int>(std::min<size_t>(size, VERSION_REPLY_LENGTH));
     // A buffer of exactly the bytes received, so that a read past them is seen.
     std::unique_ptr<uint8_t[]> reply(new uint8_t[static_cast<size_t>(count) + 1]);

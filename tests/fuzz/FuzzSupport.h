@@ -68,10 +68,12 @@ inline std::string fuzzBytes(const uint8_t* data, size_t size)
 }
 
 /// Sends standard output to /dev/null: the parsers' progress prints would
-/// bury libFuzzer's reports (which go to standard error).
+/// bury libFuzzer's reports (which go to standard error). Targets call it for
+/// every input; the stream is reopened on the first call only.
 inline void silenceStandardOutput()
 {
-    if (freopen("/dev/null", "w", stdout) == nullptr)
+    static const bool silenced = freopen("/dev/null", "w", stdout) != nullptr;
+    if (!silenced)
         fuzzFinding("standard output cannot be silenced", __FILE__, __LINE__);
 }
 
