@@ -190,6 +190,15 @@ int KwXmlDocument::PrintToString(std::string& out) const
     return 1;
 }
 
+TiXmlDeclaration* KwXmlDocument::FirstDeclaration()
+{
+    for (TiXmlNode* node = FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (TiXmlDeclaration* declaration = node->ToDeclaration())
+            return declaration;
+    }
+    return nullptr;
+}
+
 void KwXmlDocument::SetEncoding(TiXmlDeclaration& declaration, const char* encoding)
 {
     // The library has no setter; assignment replaces the texts and leaves the

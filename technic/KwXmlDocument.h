@@ -111,6 +111,8 @@ public:
     /// Replaces the declaration's encoding text; its version and standalone
     /// texts and its place in the tree stay. A null text counts as "".
     static void SetEncoding(TiXmlDeclaration& declaration, const char* encoding);
+    /// @returns the first declaration among the top-level nodes, or null when there is none.
+    TiXmlDeclaration* FirstDeclaration();
 
     /// The copy of length bytes of text that every parse here reads: line ends
     /// normalised, then NUL bytes up to PARSE_PADDING past the end of the text.

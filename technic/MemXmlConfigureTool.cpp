@@ -15,15 +15,6 @@ constexpr const char* ROOT_TAG = "Configure";
 constexpr const char* NAME = "name";
 constexpr const char* WRITTEN_ENCODING = "utf-8";
 
-TiXmlDeclaration* firstDeclaration(TiXmlDocument& document)
-{
-    for (TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
-        if (TiXmlDeclaration* declaration = node->ToDeclaration())
-            return declaration;
-    }
-    return nullptr;
-}
-
 bool isAsciiByte(char c)
 {
     return static_cast<unsigned char>(c) < 0x80;
@@ -76,7 +67,7 @@ int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
         return 0;
     // What the text itself holds, to tell its own bytes from new ones when it is printed.
     m_ownRuns = nonAsciiRuns(text);
-    const TiXmlDeclaration* declaration = firstDeclaration(*m_pDocument);
+    const TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     m_strReadLabel = declaration != nullptr ? declaration->Encoding() : "";
     m_pRoot = m_pDocument->FirstChildElement();
     if (m_pRoot == nullptr || m_pRoot->ValueStr() != ROOT_TAG)
@@ -95,7 +86,7 @@ int MemXmlConfigureTool::create(const std::string& rootName)
 
 int MemXmlConfigureTool::getXmlText(std::string& out)
 {
-    TiXmlDeclaration* declaration = firstDeclaration(*m_pDocument);
+    TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     if (declaration == nullptr)
         return m_pDocument->PrintToString(out);
     std::string asHeld;

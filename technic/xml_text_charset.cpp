@@ -5,15 +5,6 @@
 
 namespace
 {
-TiXmlDeclaration* firstDeclaration(TiXmlDocument& document)
-{
-    for (TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
-        if (TiXmlDeclaration* declaration = node->ToDeclaration())
-            return declaration;
-    }
-    return nullptr;
-}
-
 /// The text with its first declaration naming the charset of code, printed as
 /// the layer prints documents. @returns 1, or 0 when it does not parse as that code's text.
 int relabel(const std::string& text, uint32_t code, std::string& out)
@@ -22,7 +13,7 @@ int relabel(const std::string& text, uint32_t code, std::string& out)
     const TiXmlEncoding encoding = code == ENCODING_UTF8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
     if (!document.LoadMem(text.c_str(), encoding))
         return 0;
-    TiXmlDeclaration* declaration = firstDeclaration(document);
+    TiXmlDeclaration* declaration = document.FirstDeclaration();
     if (declaration == nullptr) {
         out = text;
         return 1;
