@@ -16,8 +16,9 @@ constexpr int NAME_ATTEMPTS = 100;
 // As many links as the kernel follows in one path before it gives up (ELOOP).
 constexpr int MAX_LINK_HOPS = 40;
 // A temporary name up to this length fits every file system; one that is
-// longer is never longer than the target's own name. It leaves room for the
-// dot and the suffix (".tmp", a process id and a count: 26 bytes at most).
+// longer is never longer than the file's own name. It leaves room for the
+// added bytes of both users: ".", ".tmp", a process id and a count here (26
+// at most), ".rotating.", a thread id and a count in the log rotation (41).
 constexpr size_t SHORT_NAME_LENGTH = 64;
 
 // The whole tree builds with _FILE_OFFSET_BITS=64, so stat and its kin are
@@ -56,8 +57,7 @@ std::string resolveTarget(const std::string& path)
 // Hidden, so that tools listing the directory pass over a file left by a
 // power cut; unique per process and per call: ".<name>.tmp<pid>.<count>".
 // Where the target's name leaves no room for the rest, only as much of it is
-// kept as makes the temporary name as long as the target's (or as
-// SHORT_NAME_LENGTH, when that is longer): the target's file system takes it.
+// kept as keptNameLength allows.
 std::string temporaryName(const std::string& target)
 {
     static std::atomic<unsigned> s_nSequence{0};
@@ -66,9 +66,7 @@ std::string temporaryName(const std::string& target)
     const size_t nameLength = target.size() - nameStart;
     const std::string suffix = ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_nSequence++);
     const size_t added = 1 + suffix.size(); // the leading dot and the suffix
-    const size_t limit = std::max(nameLength, SHORT_NAME_LENGTH);
-    const size_t kept = std::min(nameLength, limit - added);
-    return target.substr(0, nameStart) + "." + target.substr(nameStart, kept) + suffix;
+    return target.substr(0, nameStart) + "." + target.substr(nameStart, keptNameLength(nameLength, added)) + suffix;
 }
 
 // The temporary file of one write: created on construction, removed on
@@ -206,4 +204,10 @@ int writeFileAtomically(const std::string& path, const std::string& content)
     return writeFileAtomically(path, [&content](FILE* stream) {
         return content.empty() || fwrite(content.data(), 1, content.size(), stream) == content.size();
     });
+}
+
+size_t keptNameLength(size_t nameLength, size_t addedLength)
+{
+    const size_t limit = std::max(nameLength, SHORT_NAME_LENGTH);
+    return addedLength >= limit ? 0 : std::min(nameLength, limit - addedLength);
 }

@@ -36,4 +36,12 @@ int writeFileAtomically(const std::string& path, const std::function<bool(FILE*)
 /// @returns 1 when the new content is in place, 0 on any failure.
 int writeFileAtomically(const std::string& path, const std::string& content);
 
+/// How much of a file's name a temporary name beside it keeps, when
+/// addedLength bytes are added to what is kept: all of it while the result
+/// is no longer than the name or than 64 bytes (which every file system
+/// takes); else as much as makes it exactly that long, so that the file's
+/// own file system takes it too. Arithmetic only: async-signal-safe.
+/// @returns the bytes kept, 0 when the added bytes alone reach the length.
+size_t keptNameLength(size_t nameLength, size_t addedLength);
+
 #endif

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "AtomicFileWriter.h"
 #include "Platform.h"
 #include "io_util.h"
 
@@ -20,9 +21,6 @@ constexpr int64_t SECONDS_PER_DAY = 86400;
 constexpr size_t LINE_BUFFER_BYTES = 1024;
 // Bytes a put-back copies at once.
 constexpr size_t COPY_CHUNK_BYTES = 4096;
-// A temporary name up to this length fits every file system; a longer one is
-// never longer than the log's own name.
-constexpr size_t SHORT_NAME_LENGTH = 64;
 
 // Seconds east of UTC; read by handlers, so a lock-free word.
 std::atomic<long> g_nZoneOffset{0};
@@ -102,8 +100,8 @@ bool sameFile(const struct stat& a, const struct stat& b)
 }
 
 // "<folder>/<name>.rotating.<thread id>.<count>" beside the log. Where the log's
-// own name leaves no room for the suffix, as much of the name is kept as makes
-// the temporary name as long as the log's: its file system takes that.
+// own name leaves no room for the suffix, only as much of it is kept as
+// keptNameLength allows.
 // @returns false when the name does not fit a path.
 bool makeTakenName(const char* fileName, SignalSafePath& taken)
 {
@@ -112,11 +110,7 @@ bool makeTakenName(const char* fileName, SignalSafePath& taken)
     suffix.addPadded(g_nRotations.fetch_add(1, std::memory_order_relaxed), 1);
     const char* slash = strrchr(fileName, '/');
     const char* name = slash != nullptr ? slash + 1 : fileName;
-    const size_t nameLength = strlen(name);
-    const size_t limit = nameLength > SHORT_NAME_LENGTH ? nameLength : SHORT_NAME_LENGTH;
-    const size_t kept = nameLength + suffix.size() <= limit ? nameLength
-                        : limit > suffix.size()          ? limit - suffix.size()
-                                                         : 0;
+    const size_t kept = keptNameLength(strlen(name), suffix.size());
     taken.addPrefix(fileName, static_cast<size_t>(name - fileName)).addPrefix(name, kept).add(suffix.c_str());
     return !taken.isCut();
 }
