@@ -14,7 +14,7 @@ constexpr int VERSION_BYTES = 3;
 int UpdateImageFile::open(const std::string& path)
 {
     // A folder, a FIFO or a device is no image: it fails as a missing file does.
-    return m_file.open(path.c_str(), File::READ | File::REGULAR);
+    return m_file.open(path.c_str(), File::READ, File::Accept::REGULAR_ONLY);
 }
 
 int UpdateImageFile::readVersion(const std::string& position, FirmwareVersion& out)

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "io_util.h"
 #include "string_util.h"
 
 namespace
@@ -20,10 +21,8 @@ constexpr size_t WIDE_PATH_BYTES = 1024;
 // exactly one of read, write and read-write with create and truncate.
 const char* modeOf(int flags)
 {
-    constexpr int KNOWN = File::READ | File::WRITE | File::READ_WRITE | File::CREATE | File::TRUNCATE | File::REGULAR;
+    constexpr int KNOWN = File::READ | File::WRITE | File::READ_WRITE | File::CREATE | File::TRUNCATE;
     if ((flags & ~KNOWN) != 0)
-        return nullptr;
-    if ((flags & File::REGULAR) != 0 && (flags & (File::READ | File::WRITE | File::READ_WRITE)) != File::READ)
         return nullptr;
     const bool create = (flags & File::CREATE) != 0;
     const bool truncate = (flags & File::TRUNCATE) != 0;
@@ -41,22 +40,23 @@ const char* modeOf(int flags)
     }
 }
 
-// fopen(path, "rb") for a regular file only. The name is looked at first, so
-// that a device is never opened (opening some starts them); the descriptor
-// is opened without waiting, as a FIFO would wait for a writer, and is
-// checked again in case the name changed in between.
-FILE* openRegularForReading(const char* path)
+// The mode of an open, or null when the flags are invalid or ask for more
+// than reading a regular file can give.
+const char* modeOf(int flags, File::Accept accept)
 {
-    struct stat status{};
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+    const char* mode = modeOf(flags);
+    if (mode == nullptr || (accept == File::Accept::REGULAR_ONLY && strcmp(mode, "rb") != 0))
         return nullptr;
-    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK);
+    return mode;
+}
+
+// fopen(path, "rb") for a regular file only (openRegularForReading).
+FILE* openRegularStream(const char* path)
+{
+    const int descriptor = openRegularForReading(path);
     if (descriptor < 0)
         return nullptr;
-    FILE* stream = nullptr;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0)
-        stream = fdopen(descriptor, "rb");
+    FILE* stream = fdopen(descriptor, "rb");
     if (stream == nullptr)
         ::close(descriptor);
     return stream;
@@ -97,12 +97,12 @@ int File::getMode(int flags, char* modeOut)
     return 1;
 }
 
-int File::open(const char* path, int flags)
+int File::open(const char* path, int flags, Accept accept)
 {
-    const char* mode = modeOf(flags);
+    const char* mode = modeOf(flags, accept);
     if (path == nullptr || mode == nullptr)
         return 0;
-    m_pFile.reset((flags & REGULAR) != 0 ? openRegularForReading(path) : fopen(path, mode));
+    m_pFile.reset(accept == Accept::REGULAR_ONLY ? openRegularStream(path) : fopen(path, mode));
     return m_pFile ? 1 : 0;
 }
 
@@ -130,21 +130,21 @@ int File::utf8PathName(const char* path, std::string& out)
     return widePathName(widePath.c_str(), out);
 }
 
-int File::openWide(const wchar_t* widePath, int flags)
+int File::openWide(const wchar_t* widePath, int flags, Accept accept)
 {
     // Invalid flags fail before the path is looked at, as in open.
     std::string path;
-    if (modeOf(flags) == nullptr || widePathName(widePath, path) == 0)
+    if (modeOf(flags, accept) == nullptr || widePathName(widePath, path) == 0)
         return 0;
-    return open(path.c_str(), flags);
+    return open(path.c_str(), flags, accept);
 }
 
-int File::openUtf8(const char* path, int flags)
+int File::openUtf8(const char* path, int flags, Accept accept)
 {
     std::string name;
-    if (modeOf(flags) == nullptr || utf8PathName(path, name) == 0)
+    if (modeOf(flags, accept) == nullptr || utf8PathName(path, name) == 0)
         return 0;
-    return open(name.c_str(), flags);
+    return open(name.c_str(), flags, accept);
 }
 
 int File::close()

@@ -25,10 +25,16 @@ public:
     static constexpr int READ_WRITE = 4;
     static constexpr int CREATE = 32;
     static constexpr int TRUNCATE = 64;
-    // With READ only ("rb"): a regular file opens, anything else (a folder,
-    // a FIFO, a device) fails at once, as a missing file does. A FIFO is not
-    // waited on and a device is not opened.
-    static constexpr int REGULAR = 128;
+
+    /// What an open takes besides what its flags ask for. REGULAR_ONLY goes
+    /// with reading ("rb") only: a regular file opens, anything else (a
+    /// folder, a FIFO, a device) fails at once, as a missing file does; a
+    /// FIFO is not waited on and a device is not opened.
+    enum class Accept
+    {
+        ANY,
+        REGULAR_ONLY,
+    };
 
     struct FreeText
     {
@@ -56,14 +62,14 @@ public:
 
     /// Opens the path; the stream held before, if any, is closed.
     /// @returns 1, or 0 for a null path, invalid flags, a failed fopen or,
-    /// with REGULAR, anything but a regular file.
-    int open(const char* path, int flags);
+    /// with REGULAR_ONLY, flags other than reading or anything but a regular file.
+    int open(const char* path, int flags, Accept accept = Accept::ANY);
     /// As open, for a wide path converted to the locale's multibyte text.
     /// @returns 0 also when the path does not convert whole or needs more
     /// than 1023 bytes: no other file is ever opened in its place.
-    int openWide(const wchar_t* widePath, int flags);
+    int openWide(const wchar_t* widePath, int flags, Accept accept = Accept::ANY);
     /// As openWide, for a UTF-8 path. @returns 0 also for malformed UTF-8.
-    int openUtf8(const char* path, int flags);
+    int openUtf8(const char* path, int flags, Accept accept = Accept::ANY);
     /// The name that openWide opens for a wide path.
     /// @returns 1 and the name; 0 (out untouched) for a null path, one that
     /// does not convert whole or one that needs more than 1023 bytes.

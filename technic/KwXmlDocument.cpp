@@ -219,7 +219,7 @@ bool KwXmlDocument::LoadFile(const char* path, TiXmlEncoding encoding)
     SetValue(path);
     // A folder, a FIFO or a device fails here as a missing file does.
     File file;
-    if (file.open(path, File::READ | File::REGULAR) == 0) {
+    if (file.open(path, File::READ, File::Accept::REGULAR_ONLY) == 0) {
         SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         if (kwShouldPrint())
             printf("TiXmlFOpen(%s) is NULL\n", path);

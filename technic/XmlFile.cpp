@@ -131,9 +131,10 @@ int XmlFile::readFile(const std::string& path, std::string& out)
 {
     // A folder, a FIFO or a device is not a configuration file: it fails at
     // once, as a missing file does.
-    constexpr int FLAGS = File::READ | File::REGULAR;
+    constexpr File::Accept REGULAR = File::Accept::REGULAR_ONLY;
     File file;
-    const int opened = KwVariant::wideNameXmlFiles ? file.openUtf8(path.c_str(), FLAGS) : file.open(path.c_str(), FLAGS);
+    const int opened = KwVariant::wideNameXmlFiles ? file.openUtf8(path.c_str(), File::READ, REGULAR)
+                                                   : file.open(path.c_str(), File::READ, REGULAR);
     if (opened == 0)
         return 0;
     const int64_t size = file.getSize();

@@ -1,6 +1,8 @@
 #include "io_util.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,4 +46,20 @@ bool writeAll(int fd, const void* data, size_t size, size_t* written, OnInterrup
 bool sendAll(int fd, const void* data, size_t size, size_t* written, OnInterrupt onInterrupt)
 {
     return transferAll(sendOnce, fd, data, size, written, onInterrupt);
+}
+
+int openRegularForReading(const char* path)
+{
+    struct stat status{};
+    if (path == nullptr || stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && flags >= 0 &&
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        return descriptor;
+    close(descriptor);
+    return -1;
 }

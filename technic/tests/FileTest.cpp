@@ -81,10 +81,8 @@ TEST(FileMode, MapsFlagsToStdioModes)
         {4, "r+b"},         {4 + 64, "r+b"},     {4 + 32, "a+b"},     {4 + 32 + 64, "w+b"},
         {1 + 2, nullptr},   {1 + 4, nullptr},    {2 + 4, nullptr},    {2 + 4 + 32 + 64, nullptr},
         {1 + 2 + 4, nullptr}, {0, nullptr},      {32, nullptr},       {32 + 64, nullptr},
-        {1 + 8, nullptr},   {2 + 128, nullptr},  {-1, nullptr},
-        // REGULAR goes with reading only.
-        {1 + 128, "rb"},    {1 + 32 + 64 + 128, "rb"}, {4 + 128, nullptr}, {4 + 32 + 64 + 128, nullptr},
-        {128, nullptr},
+        {1 + 8, nullptr},   {2 + 128, nullptr},  {-1, nullptr},      {1 + 128, nullptr},
+        {1 + 16, nullptr},  {128, nullptr},
     };
     for (const auto& c : cases) {
         char mode[4] = "xyz";
@@ -141,7 +139,25 @@ TEST_F(FileTest, MissingFileDoesNotOpenForReading)
     EXPECT_FALSE(present("missing"));
 }
 
-TEST_F(FileTest, TheRegularFlagOpensRegularFilesOnly)
+// Regular files only is an option of the open, not a flag: it goes with
+// reading alone, and any other flags fail without touching the file.
+TEST_F(FileTest, TheRegularOnlyOpenTakesReadingAlone)
+{
+    create("config.xml", "content");
+    File file;
+    for (int flags : {File::WRITE | File::CREATE, File::READ_WRITE | File::CREATE | File::TRUNCATE, 1 + 128}) {
+        EXPECT_EQ(0, file.open(path("config.xml").c_str(), flags, File::Accept::REGULAR_ONLY)) << flags;
+        EXPECT_EQ(0, file.open(path("new").c_str(), flags, File::Accept::REGULAR_ONLY)) << flags;
+        EXPECT_EQ(0, file.openUtf8(path("new").c_str(), flags, File::Accept::REGULAR_ONLY)) << flags;
+    }
+    EXPECT_EQ("content", contentOf("config.xml"));
+    EXPECT_FALSE(present("new"));
+    EXPECT_EQ(1, file.open(path("config.xml").c_str(), File::READ | File::CREATE | File::TRUNCATE,
+                           File::Accept::REGULAR_ONLY));
+    EXPECT_EQ("content", contentOf("config.xml"));
+}
+
+TEST_F(FileTest, TheRegularOnlyOpenOpensRegularFilesOnly)
 {
     create("config.xml", "content");
     ASSERT_EQ(0, symlink("config.xml", path("link.xml").c_str()));
@@ -160,8 +176,8 @@ TEST_F(FileTest, TheRegularFlagOpensRegularFilesOnly)
     };
     for (const auto& c : cases) {
         File file;
-        EXPECT_EQ(c.opened, file.open(c.path.c_str(), File::READ | File::REGULAR)) << c.path;
-        EXPECT_EQ(c.opened, file.openUtf8(c.path.c_str(), File::READ | File::REGULAR)) << c.path;
+        EXPECT_EQ(c.opened, file.open(c.path.c_str(), File::READ, File::Accept::REGULAR_ONLY)) << c.path;
+        EXPECT_EQ(c.opened, file.openUtf8(c.path.c_str(), File::READ, File::Accept::REGULAR_ONLY)) << c.path;
         EXPECT_EQ(c.opened == 1, file.getHandle() != nullptr) << c.path;
         if (c.opened == 1) {
             char buffer[8] = {};
