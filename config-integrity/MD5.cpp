@@ -1,11 +1,11 @@
 #include "MD5.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "io_util.h"
 
 namespace
 {
@@ -57,15 +57,11 @@ inline uint32_t loadLittleEndian(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// A file opened for reading, closed when it goes.
+// A regular file opened for reading (openRegularForReading), closed when it goes.
 class ReadDescriptor
 {
 public:
-    explicit ReadDescriptor(const std::string& path)
-        // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-        : m_nFd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-    {
-    }
+    explicit ReadDescriptor(const std::string& path) : m_nFd(openRegularForReading(path.c_str())) {}
     ~ReadDescriptor()
     {
         if (m_nFd >= 0)
@@ -74,15 +70,7 @@ public:
     ReadDescriptor(const ReadDescriptor&) = delete;
     ReadDescriptor& operator=(const ReadDescriptor&) = delete;
 
-    /// @returns true when it is open on a regular file, now in blocking mode.
-    bool isRegularFile() const
-    {
-        struct stat status;
-        if (m_nFd < 0 || fstat(m_nFd, &status) != 0 || !S_ISREG(status.st_mode))
-            return false;
-        const int flags = fcntl(m_nFd, F_GETFL);
-        return flags >= 0 && fcntl(m_nFd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    }
+    bool isOpen() const { return m_nFd >= 0; }
 
     /// @returns the bytes read, 0 at the end, -1 on an error.
     ssize_t read(uint8_t* buffer, size_t size) const
@@ -109,7 +97,7 @@ MD5::MD5(const void* input, size_t length) : MD5()
     update(input, length);
 }
 
-MD5::MD5(std::istream& in) : MD5()
+MD5::MD5(std::ifstream& in) : MD5()
 {
     update(in);
 }
@@ -136,7 +124,7 @@ void MD5::update(const void* input, size_t length)
     feed(m_context, static_cast<const uint8_t*>(input), length);
 }
 
-bool MD5::update(std::istream& in)
+bool MD5::update(std::ifstream& in)
 {
     if (in.fail())
         return false;
@@ -147,13 +135,16 @@ bool MD5::update(std::istream& in)
         in.read(buffer, sizeof buffer);
         update(buffer, static_cast<size_t>(in.gcount()));
     } while (in.good());
-    return !in.bad();
+    const bool readToTheEnd = !in.bad();
+    // A failing close only sets the stream's fail flag: all of it was read.
+    in.close();
+    return readToTheEnd;
 }
 
 bool MD5::update(const std::string& fileName)
 {
     const ReadDescriptor file(fileName);
-    if (!file.isRegularFile())
+    if (!file.isOpen())
         return false;
     uint8_t buffer[READ_SIZE];
     for (;;) {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
+#include <fstream>
 #include <string>
 
 // The MD5 message digest of RFC 1321, fed incrementally from memory, from a
@@ -25,7 +25,8 @@ public:
 
     MD5();
     MD5(const void* input, size_t length);
-    explicit MD5(std::istream& in);
+    /// Reads the stream to its end and closes it.
+    explicit MD5(std::ifstream& in);
     /// The result of reading the file is dropped: digest then covers what was read.
     explicit MD5(const std::string& fileName);
     virtual ~MD5() = default;
@@ -34,12 +35,14 @@ public:
     void reset();
     /// Feeds length bytes.
     void update(const void* input, size_t length);
-    /// Feeds the rest of the stream.
+    /// Feeds the rest of the stream, then closes it.
     /// @returns true when it was read to its end; false when it was failed or
-    /// bad on entry, or a read failed (the bytes read before stay fed).
-    bool update(std::istream& in);
-    /// Feeds the whole content of a regular file. The file is opened without
-    /// waiting (a FIFO never blocks the call) and read until a read returns 0.
+    /// bad on entry (it is not read), or a read failed (the bytes read before
+    /// stay fed).
+    bool update(std::ifstream& in);
+    /// Feeds the whole content of a regular file, read until a read returns
+    /// 0. Only a regular file is opened (openRegularForReading): a device is
+    /// never opened, a FIFO never waited on.
     /// @returns true when all of it was fed; false when it cannot be opened,
     /// is not a regular file, or a read fails (the bytes read before stay fed).
     bool update(const std::string& fileName);

@@ -1,7 +1,9 @@
 #include "MD5.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -11,7 +13,9 @@
 #include "ForkedChild.h"
 #include "MD5CodeTool.h"
 #include "Md5sum.h"
+#include "PlatformFault.h"
 #include "ScopedTempDir.h"
+#include "XmlTestFiles.h"
 
 namespace
 {
@@ -107,6 +111,7 @@ TEST(MD5Test, FileDigestIsTheDigestOfItsBytesAndAgreesWithMd5sum)
         MD5 fromStream;
         EXPECT_TRUE(fromStream.update(stream)) << size;
         EXPECT_EQ(digest, fromStream.toString()) << size;
+        EXPECT_FALSE(stream.is_open()) << size;
     }
 }
 
@@ -139,6 +144,44 @@ TEST(MD5Test, WhatIsNoRegularFileReadWholeHasNoDigest)
     });
     ASSERT_EQ(DONE, streamOnFolder.receive(CHILD_WAIT_MS)) << "the stream read of a folder did not return";
     EXPECT_EQ(0, streamOnFolder.finish());
+}
+
+// Only the name is looked at: a device (opening some starts them) and a
+// FIFO are never opened, as the platform layer's record of opens shows.
+TEST(MD5Test, ADeviceOrAFifoIsNeverOpened)
+{
+    ScopedTempDir folder;
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string log = folder.file("platform.log");
+    {
+        const ScopedPlatformTrace trace("open:/dev/null,open:" + fifo, log);
+        for (const std::string& path : {std::string("/dev/null"), fifo}) {
+            std::string digest = "untouched";
+            EXPECT_EQ(0, MD5CodeTool().getFileMD5Code(path, digest)) << path;
+            EXPECT_EQ("untouched", digest) << path;
+        }
+        EXPECT_EQ("", readBytes(log));
+        // The trace sees an open that is made.
+        close(open("/dev/null", O_RDONLY));
+    }
+    EXPECT_NE("", readBytes(log));
+}
+
+// A read error part-way through the file: no digest of the part read.
+TEST(MD5Test, AReadThatFailsPartWayGivesNoDigest)
+{
+    ScopedTempDir folder;
+    const std::string path = folder.file("large");
+    writeFile(path, randomBytes(3 * MD5::READ_SIZE, 3));
+    std::string digest = "untouched";
+    {
+        const ScopedPlatformFault fault("read:" + path);
+        EXPECT_EQ(0, MD5CodeTool().getFileMD5Code(path, digest));
+        EXPECT_EQ("untouched", digest);
+    }
+    EXPECT_EQ(1, MD5CodeTool().getFileMD5Code(path, digest));
+    EXPECT_EQ(md5sumOf(path), digest);
 }
 
 TEST(MD5Test, StreamInAFailedStateIsNotRead)

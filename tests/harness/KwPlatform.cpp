@@ -22,15 +22,24 @@
 // "<call>:<path>" in KW_PLATFORM_FAIL makes that call fail with EIO, doing
 // nothing, for a file whose path begins with <path> (a folder with its
 // trailing slash takes all its files). The calls are write, fwrite, fflush,
-// fsync, fchmod, fchown (the file open on the descriptor or stream, by its
-// absolute path), rename and link (either path, as the caller gives it).
+// fsync, fchmod, fchown, read (the file open on the descriptor or stream, by
+// its absolute path), rename and link (either path, as the caller gives it).
+// A read fails as a medium error part-way through the file does: the read
+// from the file's start goes through, every read after it fails.
 // Only calls made through these names are seen: libc's stdio writes a
 // stream's buffer with internal calls, so a stream's writes fail with fwrite
 // (nothing is taken) or fflush (the buffer stays, the stream's error flag is
-// not set). Entries "<call>:<path>" in KW_PLATFORM_HOLD, with a descriptor in
-// KW_PLATFORM_HOLD_FD (a socket or pipe end), hold such a call instead: one
-// byte goes out on the descriptor, and the call goes on once one byte comes
-// back (or the descriptor ends), so a test can do its part exactly then.
+// not set), and a stream's reads are not seen. Entries "<call>:<path>" in
+// KW_PLATFORM_HOLD, with a descriptor in KW_PLATFORM_HOLD_FD (a socket or
+// pipe end), hold such a call instead: one byte goes out on the descriptor,
+// and the call goes on once one byte comes back (or the descriptor ends), so
+// a test can do its part exactly then.
+//
+// Opens, for tests of what a program must never open: an entry
+// "open:<path>" in KW_PLATFORM_TRACE records each open(2) of a path that
+// begins with <path>, as the program names it, before the open is made:
+//   "<sec>.<usec> <path> open\n"
+// in the same log. Opens that libc makes inside fopen are not seen.
 //
 // The layer keeps no state and makes async-signal-safe calls only in the
 // file calls (a signal handler's write passes through here): safe from any
@@ -113,24 +122,59 @@ bool isTold(const char* device)
     return false;
 }
 
-void record(const char* device, unsigned int request, bool failed)
+// The next definition of a libc function after this layer's, looked up once.
+template <typename Function>
+Function nextFunction(std::atomic<void*>& slot, const char* name)
+{
+    void* next = slot.load(std::memory_order_acquire);
+    if (next == nullptr) {
+        next = dlsym(RTLD_NEXT, name);
+        slot.store(next, std::memory_order_release);
+    }
+    return reinterpret_cast<Function>(next);
+}
+
+// open as the program's headers name it: open64 on a 32-bit build with
+// 64-bit file offsets, open elsewhere.
+constexpr const char* kOpenSymbol = sizeof(off_t) > sizeof(long) ? "open64" : "open";
+using OpenFunction = int (*)(const char*, int, ...);
+std::atomic<void*> s_next_open{nullptr};
+
+OpenFunction nextOpen()
+{
+    return nextFunction<OpenFunction>(s_next_open, kOpenSymbol);
+}
+
+int openLog(const char* path)
+{
+    return nextOpen()(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+/// Appends one record, "<sec>.<usec> <what>\n", to KW_PLATFORM_LOG.
+void appendRecord(const char* what)
 {
     const char* path = getenv("KW_PLATFORM_LOG");
     if (path == nullptr || *path == '\0')
         return;
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    char line[128];
-    const int length =
-        snprintf(line, sizeof line, "%lld.%06ld %s ioctl 0x%08x %s\n", static_cast<long long>(now.tv_sec),
-                 static_cast<long>(now.tv_nsec / 1000), device, request, failed ? "fail" : "ok");
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    char line[PATH_MAX + 64];
+    const int length = snprintf(line, sizeof line, "%lld.%06ld %s\n", static_cast<long long>(now.tv_sec),
+                                static_cast<long>(now.tv_nsec / 1000), what);
+    const int fd = openLog(path);
     if (fd < 0)
         return;
-    if (length > 0 && write(fd, line, static_cast<size_t>(length)) < 0) {
+    if (length > 0 && static_cast<size_t>(length) < sizeof line && write(fd, line, static_cast<size_t>(length)) < 0) {
         // Nothing to report to: the program under test owns its output.
     }
     close(fd);
+}
+
+void record(const char* device, unsigned int request, bool failed)
+{
+    char what[PATH_MAX + 32];
+    snprintf(what, sizeof what, "%s ioctl 0x%08x %s", device, request, failed ? "fail" : "ok");
+    appendRecord(what);
 }
 
 /// A driver request on a recognised node: recorded, then answered.
@@ -159,19 +203,8 @@ int answerLineStatus(int fd, unsigned long request, void* argument)
     return 0;
 }
 
-// The next definition of a libc function after this layer's, looked up once.
-template <typename Function>
-Function nextFunction(std::atomic<void*>& slot, const char* name)
-{
-    void* next = slot.load(std::memory_order_acquire);
-    if (next == nullptr) {
-        next = dlsym(RTLD_NEXT, name);
-        slot.store(next, std::memory_order_release);
-    }
-    return reinterpret_cast<Function>(next);
-}
-
 #define KW_NEXT(name) nextFunction<decltype(&::name)>(s_next_##name, #name)
+std::atomic<void*> s_next_read{nullptr};
 std::atomic<void*> s_next_write{nullptr};
 std::atomic<void*> s_next_fwrite{nullptr};
 std::atomic<void*> s_next_fflush{nullptr};
@@ -184,6 +217,8 @@ std::atomic<void*> s_next_link{nullptr};
 // Looked up before main, so that a signal handler's first write finds them.
 __attribute__((constructor)) void lookUpFileCalls()
 {
+    (void)nextOpen();
+    (void)KW_NEXT(read);
     (void)KW_NEXT(write);
     (void)KW_NEXT(fwrite);
     (void)KW_NEXT(fflush);
@@ -256,7 +291,7 @@ void hold()
         fd = fd * 10 + (*text - '0');
     char byte = 'h';
     if (KW_NEXT(write)(fd, &byte, 1) == 1) {
-        while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+        while (KW_NEXT(read)(fd, &byte, 1) < 0 && errno == EINTR) {
         }
     }
 }
@@ -309,6 +344,18 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
             return answerDriver(device, code);
     }
     return realIoctl(fd, request, argument);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count)
+{
+    const int savedErrno = errno;
+    // Only reads past the file's start fail.
+    if (interceptDescriptor("read", fd) && lseek(fd, 0, SEEK_CUR) > 0) {
+        errno = EIO;
+        return -1;
+    }
+    errno = savedErrno;
+    return KW_NEXT(read)(fd, buffer, count);
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t count)
@@ -365,4 +412,24 @@ extern "C" int link(const char* from, const char* to) noexcept
     if (interceptPaths("link", from, to))
         return -1;
     return KW_NEXT(link)(from, to);
+}
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    // As libc's own open: a mode follows only when the file may be created.
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
+        va_end(arguments);
+    }
+    if (listNames(getenv("KW_PLATFORM_TRACE"), "open", path)) {
+        const int savedErrno = errno;
+        char what[PATH_MAX + 8];
+        snprintf(what, sizeof what, "%s open", path);
+        appendRecord(what);
+        errno = savedErrno;
+    }
+    return nextOpen()(path, flags, mode);
 }

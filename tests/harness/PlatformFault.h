@@ -8,8 +8,8 @@
 
 #include <string>
 
-// The platform layer's file-call seams (KW_PLATFORM_FAIL and KW_PLATFORM_HOLD
-// entries "<call>:<path>", see KwPlatform.cpp) for a test's own process, which
+// The platform layer's file-call seams (KW_PLATFORM_FAIL, KW_PLATFORM_HOLD and
+// KW_PLATFORM_TRACE entries "<call>:<path>", see KwPlatform.cpp) for a test's own process, which
 // links the layer's object (kwplatform_obj). They act through the environment,
 // so one thread of the process sets them while no other thread runs.
 
@@ -22,6 +22,25 @@ public:
     ~ScopedPlatformFault() { unsetenv("KW_PLATFORM_FAIL"); }
     ScopedPlatformFault(const ScopedPlatformFault&) = delete;
     ScopedPlatformFault& operator=(const ScopedPlatformFault&) = delete;
+};
+
+// Records the opens of the named paths (KW_PLATFORM_TRACE entries
+// "open:<path>") in the platform log file logPath while it lives.
+class ScopedPlatformTrace
+{
+public:
+    ScopedPlatformTrace(const std::string& entries, const std::string& logPath)
+    {
+        setenv("KW_PLATFORM_LOG", logPath.c_str(), 1);
+        setenv("KW_PLATFORM_TRACE", entries.c_str(), 1);
+    }
+    ~ScopedPlatformTrace()
+    {
+        unsetenv("KW_PLATFORM_TRACE");
+        unsetenv("KW_PLATFORM_LOG");
+    }
+    ScopedPlatformTrace(const ScopedPlatformTrace&) = delete;
+    ScopedPlatformTrace& operator=(const ScopedPlatformTrace&) = delete;
 };
 
 // Holds the named file calls of another process (a forked child that calls

@@ -10,11 +10,14 @@ PlatformRecord parseLine(const std::string& line)
 {
     std::istringstream fields(line);
     PlatformRecord record;
-    std::string word;
     std::string request;
     std::string outcome;
-    fields >> record.time >> record.device >> word >> request >> outcome;
-    if (!fields || word != "ioctl" || request.compare(0, 2, "0x") != 0 || (outcome != "ok" && outcome != "fail"))
+    std::string rest;
+    fields >> record.time >> record.device >> record.call;
+    if (fields && record.call == "open" && !(fields >> rest))
+        return record;
+    fields >> request >> outcome;
+    if (!fields || record.call != "ioctl" || request.compare(0, 2, "0x") != 0 || (outcome != "ok" && outcome != "fail"))
         throw std::runtime_error("bad platform record: " + line);
     record.request = static_cast<unsigned int>(std::stoul(request, nullptr, 16));
     record.failed = outcome == "fail";
