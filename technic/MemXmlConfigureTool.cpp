@@ -121,6 +121,11 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label
         return 1;
     }
     if (!added.any) {
+        // A text read as UTF-8 (by its label, or by a byte-order mark in
+        // front of another label) whose own bytes are not UTF-8 has no label
+        // that describes them.
+        if (readAsUtf8 && !own.allUtf8)
+            return 0;
         label = readAsUtf8 ? WRITTEN_ENCODING : m_strReadLabel;
         return 1;
     }

@@ -44,12 +44,13 @@ public:
     /// are held. The first declaration gets the label that describes them:
     /// "utf-8" for plain ASCII and for UTF-8 (a text read as UTF-8 with
     /// UTF-8 added, or UTF-8 added under code 1 to a text without bytes of
-    /// its own above 0x7F); the label the text was read with when it holds
-    /// only that text's own legacy bytes, or bytes added under a code other
-    /// than 1 to a text read in a legacy charset. @returns 1 and the text,
-    /// or 0 with out untouched when the walk fails or no label fits: UTF-8
-    /// mixed with legacy bytes, bytes that are not UTF-8 added under code 1
-    /// or to a text read as UTF-8.
+    /// its own above 0x7F); the label the text was read with when it was
+    /// read in a legacy charset and holds only its own legacy bytes, or
+    /// bytes added under a code other than 1. @returns 1 and the text, or 0
+    /// with out untouched when the walk fails or no label fits: UTF-8 mixed
+    /// with legacy bytes, bytes that are not UTF-8 added under code 1, or
+    /// bytes that are not UTF-8 in a text read as UTF-8 (by its label or by
+    /// a byte-order mark before another label), its own or added.
     int getXmlText(std::string& out);
     /// @returns true when the last detecting parse found UTF-8.
     bool isUtf8() const;

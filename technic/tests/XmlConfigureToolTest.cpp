@@ -302,6 +302,7 @@ const std::string ZHONG_UTF8 = "\xE4\xB8\xAD";          // U+4E2D
 const std::string ZHONG_WEN_GB2312 = "\xD6\xD0\xCE\xC4"; // U+4E2D U+6587
 const std::string WEN_GB2312 = "\xCE\xC4";               // U+6587
 const std::string WEN_UTF8 = "\xE6\x96\x87";
+const std::string BOM = "\xEF\xBB\xBF";
 
 void setModuleProperty(XmlConfigureTool& tool, const std::string& key, const std::string& value)
 {
@@ -354,6 +355,18 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         {"GB2312 bytes set under the legacy code in a UTF-8 file", utf8 + moduleFile(""), 0,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", WEN_GB2312); },
          NOT_WRITTEN},
+        // A byte-order mark makes a text UTF-8 whatever its label says.
+        {"a GB2312 file behind a byte-order mark", BOM + gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
+         UTF8, nullptr, NOT_WRITTEN},
+        {"an ISO-8859-1 file behind a byte-order mark", BOM + latin1 + moduleFile(" sensor=\"\xC4nderung\""), UTF8,
+         nullptr, NOT_WRITTEN},
+        {"a UTF-8 file behind a byte-order mark", BOM + utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""), UTF8, nullptr,
+         "(utf-8)" "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" />\n"},
+        // A file that already lies is not written again under its label.
+        {"GB2312 bytes in a file labelled utf-8", utf8 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), UTF8,
+         nullptr, NOT_WRITTEN},
+        {"GB2312 bytes in a file labelled utf-8, legacy code", utf8 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
+         0, nullptr, NOT_WRITTEN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
