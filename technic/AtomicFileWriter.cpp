@@ -17,8 +17,9 @@ constexpr int NAME_ATTEMPTS = 100;
 constexpr int MAX_LINK_HOPS = 40;
 // A temporary name up to this length fits every file system; one that is
 // longer is never longer than the file's own name. It leaves room for the
-// added bytes of both users: ".", ".tmp", a process id and a count here (26
-// at most), ".rotating.", a thread id and a count in the log rotation (41).
+// added bytes of every user: ".", ".tmp", a process id and a count here (26
+// at most), ".rotating.", a thread id and a count in the log rotation (41),
+// ".", ".tmp" and a process id in the replacing copy (15).
 constexpr size_t SHORT_NAME_LENGTH = 64;
 
 // The whole tree builds with _FILE_OFFSET_BITS=64, so stat and its kin are
@@ -32,26 +33,6 @@ std::string directoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-/// The file that an in-place write to path would reach: symbolic links are
-/// followed, a dangling one to the name it holds (that file is then created).
-/// @returns that path, or "" when the links loop or cannot be read.
-std::string resolveTarget(const std::string& path)
-{
-    std::string current = path;
-    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-        struct stat status{};
-        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return current;
-        char link[PATH_MAX];
-        const ssize_t length = readlink(current.c_str(), link, sizeof link);
-        if (length <= 0 || static_cast<size_t>(length) >= sizeof link)
-            return std::string();
-        const std::string named(link, static_cast<size_t>(length));
-        current = named[0] == '/' ? named : directoryOf(current) + "/" + named;
-    }
-    return std::string();
 }
 
 // Hidden, so that tools listing the directory pass over a file left by a
@@ -173,11 +154,28 @@ void syncDirectory(const std::string& directory)
 }
 } // namespace
 
+std::string resolveWriteTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat status{};
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        char link[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof link)
+            return std::string();
+        const std::string named(link, static_cast<size_t>(length));
+        current = named[0] == '/' ? named : directoryOf(current) + "/" + named;
+    }
+    return std::string();
+}
+
 int writeFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writeContent)
 {
     if (path.empty())
         return 0;
-    const std::string target = resolveTarget(path);
+    const std::string target = resolveWriteTarget(path);
     if (target.empty())
         return 0;
     struct stat existing{};

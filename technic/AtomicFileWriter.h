@@ -36,6 +36,12 @@ int writeFileAtomically(const std::string& path, const std::function<bool(FILE*)
 /// @returns 1 when the new content is in place, 0 on any failure.
 int writeFileAtomically(const std::string& path, const std::string& content);
 
+/// The file that an in-place write to path would reach: symbolic links are
+/// followed link by link, a dangling one to the name it holds (that file is
+/// then created by the write).
+/// @returns that path, or "" when the links loop or cannot be read.
+std::string resolveWriteTarget(const std::string& path);
+
 /// How much of a file's name a temporary name beside it keeps, when
 /// addedLength bytes are added to what is kept: all of it while the result
 /// is no longer than the name or than 64 bytes (which every file system

@@ -59,7 +59,7 @@ void checkRecord(const FileRecord& record)
     expect(startsWith(backup, DIRECTORY) && endsWith(backup, BACKUP_SUFFIX));
     expect(backup.find('/', DIRECTORY.size()) == std::string::npos);
     std::string command;
-    if (buildCopyCommand(backup, temporaryPathFor(path), command))
+    if (buildCopyCommand(backup, temporaryCopyPath(path), command))
         expect(command.size() < COPY_COMMAND_SIZE && startsWith(command, "cp "));
 }
 } // namespace

@@ -76,10 +76,14 @@ TEST(VerifiedCopyTest, CopyCommandQuotesEachPathAndRefusesWhatDoesNotFit)
     EXPECT_EQ("kept", command);
 }
 
-TEST(VerifiedCopyTest, TemporaryFileIsHiddenBesideTheTarget)
+// Every name the file systems take is backed up and restored, unless its
+// quoting makes the commands longer than the command service takes.
+TEST(VerifiedCopyTest, TheCopyCommandsOfEveryPlainNameFit)
 {
-    const std::string temporary = temporaryPathFor(DIR + "/a.ini.bak");
-    EXPECT_EQ(0u, temporary.rfind(DIR + "/.a.ini.bak.tmp", 0)) << temporary;
-    EXPECT_EQ(std::string::npos, temporary.find('/', DIR.size() + 1)) << temporary;
+    EXPECT_TRUE(copyCommandsFit(DIR + "/" + std::string(96, 'n')));
+    EXPECT_TRUE(copyCommandsFit(DIR + "/" + std::string(97, 'n')));
+    EXPECT_TRUE(copyCommandsFit(DIR + "/" + std::string(251, 'n'))); // its backup's name has 255 bytes
+    EXPECT_TRUE(copyCommandsFit(DIR + "/" + std::string(100, '\'')));
+    EXPECT_FALSE(copyCommandsFit(DIR + "/" + std::string(120, '\'')));
 }
 } // namespace

@@ -2,18 +2,34 @@
 // that tests can run them in a sandbox with the system's fixed paths.
 // Usage: SystemControlProbe stop|run|reboot|restart <reason>
 //        SystemControlProbe move <src> <dst>
+//        SystemControlProbe copy <src> <dst>   (prints the result and the command run)
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "DiskManager.h"
+#include "ReplacingCopy.h"
+#include "ShellWord.h"
 #include "SystemControl.h"
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && strcmp(argv[1], "move") == 0)
         return DiskManager::moveFile(argv[2], argv[3]) == 1 ? 0 : 1;
+    if (argc == 4 && strcmp(argv[1], "copy") == 0) {
+        const std::string source = argv[2];
+        std::string command;
+        const int result = replaceWithCopy(
+            argv[3],
+            [&source](const std::string& temporary, std::string& text) {
+                text = "cp " + shellWord(source) + " " + shellWord(temporary);
+                return true;
+            },
+            nullptr, command);
+        printf("%d %s\n", result, command.c_str());
+        return 0;
+    }
     if (argc != 3)
         return 2;
     const char* action = argv[1];
