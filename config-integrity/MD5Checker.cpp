@@ -31,6 +31,7 @@ constexpr int LINE_OPEN_FAILED = 91;
 constexpr int LINE_UNREADABLE = 116;
 constexpr int LINE_CHANGED = 127;
 constexpr int LINE_NOT_RESTORED = 131;
+constexpr int LINE_NOT_PROTECTED = 135;
 
 const TimeValue STEP_PAUSE(0, 100000);
 const TimeValue LIST_PAUSE(1, 0);
@@ -40,11 +41,46 @@ void log(const std::string& text, int line)
     SystemLogger::log(MODULE, text.c_str(), MODULE, line);
 }
 
-/// A restore that did not happen: printed and logged.
-void reportNotRestored(const std::string& text)
+/// Printed and logged.
+void report(const std::string& text, int line)
 {
     puts(text.c_str());
-    log(text, LINE_NOT_RESTORED);
+    log(text, line);
+}
+
+/// A restore that did not happen.
+void reportNotRestored(const std::string& text)
+{
+    report(text, LINE_NOT_RESTORED);
+}
+
+/// The protected files that can be kept: recorded, backed up and restored.
+/// A file whose name the record cannot hold, or whose copy commands would
+/// not fit, is left out (printed and logged), so that it keeps neither the
+/// record file from being written nor the other files from being protected.
+std::vector<std::string> keepableFiles(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> kept;
+    for (const std::string& path : paths) {
+        if (!recordCanHold(path))
+            report("  " + path + " cannot be held by the record, not protected ", LINE_NOT_PROTECTED);
+        else if (!copyCommandsFit(path))
+            report("  " + path + " copy command too long, not protected ", LINE_NOT_PROTECTED);
+        else
+            kept.push_back(path);
+    }
+    return kept;
+}
+
+/// The protected configuration files that can be kept, in listing order.
+/// @returns false when the directory cannot be read.
+bool listKeptConfigFiles(std::vector<std::string>& paths)
+{
+    std::vector<std::string> listed;
+    if (listProtectedConfigFiles(listed) == 0)
+        return false;
+    paths = keepableFiles(listed);
+    return true;
 }
 
 /// Puts the backup of a changed or unreadable file back, when the record
@@ -138,7 +174,7 @@ const Command* commandOf(const char* type)
 void creatAllMD5()
 {
     std::vector<std::string> paths;
-    if (listProtectedConfigFiles(paths) == 0) {
+    if (!listKeptConfigFiles(paths)) {
         puts("getFileList error! ");
         return;
     }
@@ -181,7 +217,7 @@ void checkAllMD5()
 void checkConfigFileAndMD5()
 {
     std::vector<std::string> paths;
-    if (listProtectedConfigFiles(paths) == 0) {
+    if (!listKeptConfigFiles(paths)) {
         puts("getFileList error! ");
         return;
     }
@@ -237,15 +273,17 @@ void checkConfigFileAndBakFile()
     }
     sleepFor(LIST_PAUSE);
     std::vector<std::string> backupNames;
-    std::vector<std::string> plainNames;
-    for (const std::string& name : names)
-        (isBackupName(name) ? backupNames : plainNames).push_back(name);
+    std::vector<std::string> protectedPaths;
+    for (const std::string& name : names) {
+        if (isBackupName(name))
+            backupNames.push_back(name);
+        else if (isProtectedName(name))
+            protectedPaths.push_back(configPath(name));
+    }
     std::vector<std::string> differing;
-    for (const std::string& name : plainNames) {
-        if (!isProtectedName(name))
-            continue;
+    for (const std::string& path : keepableFiles(protectedPaths)) {
         sleepFor(STEP_PAUSE);
-        if (!collectIfDiffering(configPath(name), backupNames, true, differing))
+        if (!collectIfDiffering(path, backupNames, true, differing))
             return; // nothing is recorded
     }
     if (File::exists(DATABASE_FILE) == 1 && !collectIfDiffering(DATABASE_FILE, backupNames, false, differing))
@@ -257,7 +295,7 @@ void checkConfigFileAndBakFile()
 void bakAllTheFile()
 {
     std::vector<std::string> paths;
-    if (listProtectedConfigFiles(paths) == 0) {
+    if (!listKeptConfigFiles(paths)) {
         puts("getConfigFileNameList error! ");
         return;
     }

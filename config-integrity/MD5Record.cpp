@@ -61,6 +61,22 @@ void addFileRecord(XmlConfigureTool& tool, const std::string& path, const std::s
     tool.addNode(node);
 }
 
+bool recordCanHold(const std::string& path)
+{
+    XmlConfigureTool record;
+    XmlConfigureTool readBack;
+    XmlConfigureNodeList nodes;
+    std::string text;
+    if (record.create(RECORD_ENCODING) == 0)
+        return false;
+    addFileRecord(record, path, std::string(32, '0'));
+    if (record.getXmlText(text) == 0 || readBack.loadText(text, RECORD_ENCODING) == 0 ||
+        readBack.getAllConfigNodeList(nodes) == 0)
+        return false;
+    const std::vector<FileRecord> records = readFileRecords(nodes);
+    return records.size() == 1 && records[0].m_strPath == path;
+}
+
 std::vector<FileRecord> readFileRecords(const XmlConfigureNodeList& nodes)
 {
     std::vector<FileRecord> records;

@@ -31,6 +31,11 @@ std::vector<FileRecord> readFileRecords(const XmlConfigureNodeList& nodes);
 bool digestOrReport(const std::string& path, std::string& digest);
 /// Appends a new record node for the file to the document.
 void addFileRecord(XmlConfigureTool& tool, const std::string& path, const std::string& digest);
+/// @returns true when the record file can hold the path: a record of it is
+/// printed and read back with the same path. The record file is UTF-8, so a
+/// name in another charset cannot be held (a record file holding it would
+/// not be written at all).
+bool recordCanHold(const std::string& path);
 
 /// Makes the file's backup hold content of the given digest (see
 /// VerifiedCopy) and prints the copy command, or why it was not made.

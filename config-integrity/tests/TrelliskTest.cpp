@@ -493,4 +493,124 @@ TEST_F(TrelliskTest, FullFileSystemDuringARestoreLeavesTheDatabase)
     EXPECT_TRUE(contains(result.out, "\n  " + DATABASE + " restore failed, left as it was \n")) << result.out;
     EXPECT_EQ((std::vector<std::string>{".filler"}), hiddenNames(LOG_DIR));
 }
+// Names that the record cannot hold (not UTF-8: Latin-1, GB2312) are left
+// out, printed and logged by every command that lists the directory; every
+// other file stays protected through commands 1, 5, 3 and 2.
+TEST_F(TrelliskTest, NamesTheRecordCannotHoldAreLeftOutAndTheOthersStayProtected)
+{
+    const std::vector<std::string> strays = {config("caf\xE9.ini"), config("\xD6\xD0.ini")};
+    for (const std::string& stray : strays)
+        write(stray, content(stray));
+    write(config("a.ini"), content("a"));
+    const auto expectLeftOut = [&](const SandboxResult& result) {
+        EXPECT_FALSE(contains(result.out, "close " + RECORD)) << result.out;
+        for (const std::string& stray : strays) {
+            const std::string message = "  " + stray + " cannot be held by the record, not protected ";
+            EXPECT_TRUE(contains(result.out, "\n" + message + "\n")) << result.out;
+            EXPECT_TRUE(contains(read(LOG), "] " + message + ",in MD5Checker,line 135\n")) << read(LOG);
+        }
+        EXPECT_EQ((std::vector<std::string>{config("a.ini"), DATABASE}), recordedPaths());
+    };
+
+    expectLeftOut(run("1"));
+    expectLeftOut(run("5"));
+    EXPECT_EQ(content("a"), read(config("a.ini.bak")));
+    write(config("a.ini"), content("a accepted"));
+    expectLeftOut(run("3"));
+    EXPECT_EQ(content("a accepted"), read(config("a.ini.bak")));
+    expectRecordsAgreeWithMd5sum();
+
+    write(config("a.ini"), content("a damaged"));
+    run("2");
+    EXPECT_EQ(content("a accepted"), read(config("a.ini")));
+    for (const std::string& stray : strays)
+        EXPECT_FALSE(has(stray + ".bak")) << stray;
+}
+
+// Names up to the longest the file systems take are backed up and
+// restored; 96 characters were the most that the first command buffer held.
+TEST_F(TrelliskTest, LongNamesAreBackedUpAndRestored)
+{
+    std::vector<std::string> paths;
+    for (size_t length : {91u, 92u, 96u, 97u, 251u}) {
+        paths.push_back(config(std::string(length - 4, 'n') + ".ini"));
+        write(paths.back(), content("first " + std::to_string(length)));
+    }
+    run("1");
+    for (const std::string& path : paths)
+        write(path, content("accepted " + path));
+    const SandboxResult accepted = run("3");
+    for (const std::string& path : paths) {
+        EXPECT_TRUE(contains(accepted.out, "\nneet to updateFileMD5 = " + path + "\n")) << accepted.out;
+        EXPECT_EQ(content("accepted " + path), read(path + ".bak")) << path;
+    }
+    EXPECT_FALSE(contains(accepted.out, "too long")) << accepted.out;
+    expectRecordsAgreeWithMd5sum();
+    for (const std::string& path : paths)
+        write(path, "damaged");
+    run("2");
+    for (const std::string& path : paths)
+        EXPECT_EQ(content("accepted " + path), read(path)) << path;
+    EXPECT_TRUE(hiddenNames(CONFIG).empty());
+}
+
+// A name whose quoting makes its copy commands longer than the command
+// service takes cannot be backed up: it is left out, printed and logged.
+TEST_F(TrelliskTest, ANameThatCannotBeCopiedIsLeftOut)
+{
+    const std::string quotes = config(std::string(120, '\''));
+    write(quotes, content("quotes"));
+    write(config("a.ini"), content("a"));
+    const SandboxResult result = run("1");
+    const std::string message = "  " + quotes + " copy command too long, not protected ";
+    EXPECT_TRUE(contains(result.out, "\n" + message + "\n")) << result.out;
+    EXPECT_TRUE(contains(read(LOG), "] " + message + ",in MD5Checker,line 135\n")) << read(LOG);
+    EXPECT_EQ((std::vector<std::string>{config("a.ini"), DATABASE}), recordedPaths());
+}
+
+// A copy that the command service reports done but whose bytes are not
+// the ones digested (the file changed in between) replaces nothing: the
+// backup and the record stay, the restore leaves the file, no hidden file stays.
+TEST_F(TrelliskTest, ACopyWhoseBytesDifferReplacesNothing)
+{
+    recordTwoFilesWithBackups();
+    const std::string record = read(RECORD);
+    m_service.beforeEachRun([this](const std::string& command) {
+        write(contains(command, "a.ini.bak ") ? config("a.ini.bak") : config("a.ini"), "changed meanwhile");
+    });
+
+    write(config("a.ini"), content("a accepted"));
+    const SandboxResult backup = run("3");
+    EXPECT_TRUE(contains(backup.out, "\n  " + config("a.ini") + " backup failed, record not updated \n"))
+        << backup.out;
+    EXPECT_EQ(content("a.ini"), read(config("a.ini.bak")));
+    EXPECT_EQ(record, read(RECORD));
+    EXPECT_TRUE(hiddenNames(CONFIG).empty());
+
+    write(config("a.ini"), content("a damaged"));
+    write(config("a.ini.bak"), content("a.ini"));
+    const SandboxResult restore = run("2");
+    EXPECT_TRUE(contains(restore.out, "\n  " + config("a.ini") + " restore failed, left as it was \n"))
+        << restore.out;
+    EXPECT_EQ(content("a damaged"), read(config("a.ini")));
+    EXPECT_TRUE(hiddenNames(CONFIG).empty());
+    EXPECT_EQ(2u, m_service.commands().size());
+}
+
+// Command 4 does every file whose backup differs, not only the first.
+TEST_F(TrelliskTest, Command4UpdatesEveryFileWhoseBackupDiffers)
+{
+    const std::vector<std::string> names = {"a.ini", "b.ini", "c.ini"};
+    for (const std::string& name : names) {
+        write(config(name), content(name));
+        write(config(name + ".bak"), content("other " + name));
+    }
+    write(DATABASE_BACKUP, content("database"));
+    run("1");
+    const SandboxResult result = run("4");
+    for (const std::string& name : names)
+        EXPECT_EQ(content(name), read(config(name + ".bak"))) << name << result.out;
+    EXPECT_EQ(3u, m_service.commands().size());
+    expectRecordsAgreeWithMd5sum();
+}
 } // namespace

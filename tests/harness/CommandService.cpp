@@ -66,6 +66,12 @@ std::vector<std::string> CommandService::commands() const
     return m_commands;
 }
 
+void CommandService::beforeEachRun(std::function<void(const std::string& command)> hook)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_beforeRun = std::move(hook);
+}
+
 void CommandService::stop()
 {
     if (m_thread.joinable()) {
@@ -114,9 +120,11 @@ void CommandService::answer(int connection)
         close(connection);
         return;
     }
+    std::function<void(const std::string&)> beforeRun;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_commands.push_back(text);
+        beforeRun = m_beforeRun;
     }
     switch (m_mode) {
     case Mode::Silence:
@@ -127,6 +135,8 @@ void CommandService::answer(int connection)
         break;
     case Mode::Run:
     case Mode::SplitReply:
+        if (m_mode == Mode::Run && beforeRun)
+            beforeRun(text);
         reply(connection, m_sandbox.runShell(text).status);
         break;
     case Mode::Close:

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +23,8 @@ class Sandbox;
 // the service run on the same machine (or the same emulated camera), so the
 // byte orders agree.
 //
-// The log is guarded by m_mutex; everything else belongs to the service
-// thread until stop, which is safe to call more than once.
+// The log and the hook are guarded by m_mutex; everything else belongs to
+// the service thread until stop, which is safe to call more than once.
 class CommandService
 {
 public:
@@ -51,6 +52,10 @@ public:
 
     /// The command texts received so far, in order of arrival.
     std::vector<std::string> commands() const;
+    /// In Run mode, calls hook with each command text just before it runs,
+    /// on the service's thread: a test acts there as another program would
+    /// between a client's checks and its command (changing the file copied).
+    void beforeEachRun(std::function<void(const std::string& command)> hook);
     /// Closes the socket and every held connection, ends the thread, removes the socket file.
     void stop();
 
@@ -72,6 +77,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_commands;
+    std::function<void(const std::string&)> m_beforeRun;
 };
 
 #endif
