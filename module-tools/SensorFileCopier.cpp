@@ -1,12 +1,14 @@
 #include "SensorFileCopier.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <vector>
 
 #include "File.h"
 #include "ModuleRecord.h"
+#include "ReplacingCopy.h"
 #include "SafePointer.h"
-#include "SystemControl.h"
 #include "XmlConfigureNode.h"
 #include "XmlConfigureTool.h"
 #include "copy_command.h"
@@ -133,6 +135,23 @@ void SensorFileCopier::copyFile(const std::string& source, const std::string& de
         printf("copy command too long, not run: %s -> %s\n", source.c_str(), dest.c_str());
         return;
     }
-    puts(command.c_str());
-    runSystemCommand(command.c_str(), COMMAND_TIMEOUT_SECONDS);
+    // The copy goes to a temporary file beside the destination and replaces
+    // it only when whole: a copy cut short (a full disk) leaves no partial
+    // file that a later run without force would take for a copied one.
+    const auto build = [&source](const std::string& temporary, std::string& text) {
+        text = copyCommandText(source, temporary);
+        puts(text.c_str());
+        return true;
+    };
+    if (replaceWithCopy(copyTargetOf(source, dest), build, nullptr, command) != COPY_DONE)
+        printf("copy failed, not changed: %s -> %s\n", source.c_str(), dest.c_str());
+}
+
+std::string SensorFileCopier::copyTargetOf(const std::string& source, const std::string& dest)
+{
+    struct stat status{};
+    if (stat(dest.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return dest;
+    const size_t slash = source.rfind('/');
+    return dest + "/" + (slash == std::string::npos ? source : source.substr(slash + 1));
 }

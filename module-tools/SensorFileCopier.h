@@ -17,8 +17,11 @@ class XmlConfigureTool;
 //         <ConfigItem source="/path/from" dest="/path/to"/>
 //
 // "force" true copies every file of the type; false only those whose
-// destination cannot be opened for reading. Each copy is a "cp" command line,
-// printed and handed to the command service (its status is not looked at).
+// destination cannot be opened for reading. Each copy is a "cp" command line
+// into a temporary file beside the destination, printed and handed to the
+// command service; only a copy that the service reports done replaces the
+// destination (replaceWithCopy), so a failed copy is printed and leaves it
+// as it was.
 //
 // No state of its own; single-threaded. Results 1 for success, 0 for failure.
 class SensorFileCopier
@@ -28,7 +31,6 @@ public:
     static constexpr const char* MODULE_CONFIG_PATH = "/hd1/moduleConfig/moduleConfig.xml";
     static constexpr const char* SENSOR_FILE_COPY_PATH = "/hd1/moduleConfig/sensorFileCopy.xml";
     static constexpr const char* PRODUCT_MODEL = "QAR540";
-    static constexpr int COMMAND_TIMEOUT_SECONDS = 30;
 
     /// What is done for one listed file of the sensor type.
     using CopyAction = std::function<void(const std::string& source, const std::string& dest, bool force)>;
@@ -52,10 +54,13 @@ public:
     /// stands under; items without source or dest are skipped (printed).
     /// @returns 1, or 0 at the first root node without name or "force".
     static int walkCopyList(const XmlConfigureTool& tool, int type, const CopyAction& copy);
-    /// Unless force is false and the destination opens for reading: builds
-    /// the command, prints it and sends it to the command service; a command
-    /// that does not fit is refused (printed) and nothing is sent.
+    /// Unless force is false and the destination opens for reading: copies
+    /// source over the destination as told above; a command "cp SOURCE
+    /// DEST" that would not fit is refused (printed) and nothing is sent.
     static void copyFile(const std::string& source, const std::string& dest, bool force);
+    /// @returns the file a copy to dest makes, as cp would: dest, or within
+    /// a folder dest the file of the source's name.
+    static std::string copyTargetOf(const std::string& source, const std::string& dest);
 };
 
 #endif

@@ -3,12 +3,19 @@
 // command service runs the copies with the real /bin/sh and cp inside it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CommandService.h"
 #include "ModuleToolsWorld.h"
 #include "Sandbox.h"
+#include "XmlTestFiles.h"
 
 namespace
 {
@@ -41,9 +48,30 @@ std::string typeNode(const std::string& type, const std::string& items)
     return "<Configure name=\"" + type + "\">\n" + items + "</Configure>\n";
 }
 
+/// The copy into the temporary file beside the destination, its process id as "<pid>".
 std::string copyLine(const std::string& name)
 {
-    return "cp " + SOURCE_DIR + name + " " + DEST_DIR + name;
+    return "cp " + SOURCE_DIR + name + " " + DEST_DIR + "." + name + ".tmp<pid>";
+}
+
+std::string failedLine(const std::string& name)
+{
+    return "copy failed, not changed: " + SOURCE_DIR + name + " -> " + DEST_DIR + name + "\n";
+}
+
+/// Command lines with the process id of their temporary files as "<pid>".
+std::string withoutPid(const std::string& text)
+{
+    static const std::regex temporary("\\.tmp[0-9]+");
+    return std::regex_replace(text, temporary, ".tmp<pid>");
+}
+
+Commands withoutPid(const Commands& commands)
+{
+    Commands out;
+    for (const std::string& command : commands)
+        out.push_back(withoutPid(command));
+    return out;
 }
 
 /// The module configuration: under QAR540, the code node's modules.
@@ -74,7 +102,13 @@ protected:
                                            typeNode("7", copyItem(SOURCE_DIR + "c.bin", DEST_DIR + "c.bin")))));
     }
 
-    SandboxResult run() const { return m_sandbox.run(KW_PROGRAM_FERAVON); }
+    /// Runs Feravon; its output with the process ids of its temporary files as "<pid>".
+    SandboxResult run() const
+    {
+        SandboxResult result = m_sandbox.run(KW_PROGRAM_FERAVON);
+        result.out = withoutPid(result.out);
+        return result;
+    }
     std::string dest(const std::string& name) const
     {
         return m_sandbox.exists(DEST_DIR + name) ? m_sandbox.readFile(DEST_DIR + name) : "<none>";
@@ -99,7 +133,7 @@ TEST_F(FeravonTest, ForceTrueCopiesEveryFileOfTheTypeOnEveryRun)
         EXPECT_EQ("<none>", dest("c.bin"));
     }
     EXPECT_EQ((Commands{copyLine("a.bin"), copyLine("b.bin"), copyLine("a.bin"), copyLine("b.bin")}),
-              service.commands());
+              withoutPid(service.commands()));
 }
 
 TEST_F(FeravonTest, ForceFalseCopiesOnlyMissingFilesAndASecondRunNothing)
@@ -116,7 +150,7 @@ TEST_F(FeravonTest, ForceFalseCopiesOnlyMissingFilesAndASecondRunNothing)
     const SandboxResult second = run();
     EXPECT_EQ(1, second.status);
     EXPECT_EQ("", second.out);
-    EXPECT_EQ((Commands{copyLine("a.bin")}), service.commands());
+    EXPECT_EQ((Commands{copyLine("a.bin")}), withoutPid(service.commands()));
 }
 
 TEST_F(FeravonTest, NamesWithBlanksAndShellCharactersAreCopiedAsThemselves)
@@ -131,8 +165,8 @@ TEST_F(FeravonTest, NamesWithBlanksAndShellCharactersAreCopiedAsThemselves)
                                                                          copyItem(source, shellCharacters)))));
     const SandboxResult result = run();
     EXPECT_EQ(1, result.status) << result.err;
-    EXPECT_EQ("cp '/hd1/moduleConfig/sensor 16/lens table.bin' '/mnt/mtd/code/lens table.bin'\n"
-              "cp '/hd1/moduleConfig/sensor 16/lens table.bin' '/mnt/mtd/code/it'\\''s; $(id) *.bin'\n",
+    EXPECT_EQ("cp '/hd1/moduleConfig/sensor 16/lens table.bin' '/mnt/mtd/code/.lens table.bin.tmp<pid>'\n"
+              "cp '/hd1/moduleConfig/sensor 16/lens table.bin' '/mnt/mtd/code/.it'\\''s; $(id) *.bin.tmp<pid>'\n",
               result.out);
     EXPECT_EQ("lens table", m_sandbox.readFile(blanks));
     EXPECT_EQ("lens table", m_sandbox.readFile(shellCharacters));
@@ -145,10 +179,53 @@ TEST_F(FeravonTest, WithoutTheCommandServiceTheCopiesAreTriedAndTheRunEnds)
     writeCopyList("true");
     const SandboxResult result = run();
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ(copyLine("a.bin") + "\n" + copyLine("b.bin") + "\n", result.out);
+    EXPECT_EQ(copyLine("a.bin") + "\n" + failedLine("a.bin") + copyLine("b.bin") + "\n" + failedLine("b.bin"),
+              result.out);
     EXPECT_NE(std::string::npos, result.err.find("connect_to_local_md")) << result.err;
     EXPECT_EQ("<none>", dest("a.bin"));
     EXPECT_EQ("<none>", dest("b.bin"));
+}
+
+// A copy cut short by a full file system leaves no partial destination, so
+// a later run without force copies it again, whole, once there is room.
+TEST_F(FeravonTest, ACopyCutShortLeavesNothingAndTheNextRunCopiesAgain)
+{
+    const std::string small = "/hd1/sensor/";
+    const std::string table(256 * 1024, 't');
+    m_sandbox.writeFile(SOURCE_DIR + "a.bin", table);
+    m_sandbox.mountFileSystem(small, 320 * 1024);
+    m_sandbox.writeFile(small + "filler", std::string(256 * 1024, 'f')); // 64 KiB left
+    m_sandbox.writeFile(SENSOR_FILE_COPY, copyListText(sensorTypeNode(
+                                              "false", typeNode("16", copyItem(SOURCE_DIR + "a.bin", small + "a.bin")))));
+    CommandService service(m_sandbox);
+    const std::string copy = "cp " + SOURCE_DIR + "a.bin " + small + ".a.bin.tmp<pid>\n";
+
+    const SandboxResult cut = run();
+    EXPECT_EQ(copy + "copy failed, not changed: " + SOURCE_DIR + "a.bin -> " + small + "a.bin\n", cut.out);
+    EXPECT_EQ(std::set<std::string>{"filler"}, listDirectory(m_sandbox.hostPath(small)));
+
+    std::remove(m_sandbox.hostPath(small + "filler").c_str());
+    const SandboxResult again = run();
+    EXPECT_EQ(copy, again.out);
+    EXPECT_TRUE(m_sandbox.readFile(small + "a.bin") == table);
+}
+
+// A copy reaches the file that cp would write: within a destination folder
+// the file of the source's name, through a link the file it names.
+TEST_F(FeravonTest, CopiesReachTheFileCpWouldWrite)
+{
+    CommandService service(m_sandbox);
+    m_sandbox.writeFile(DEST_DIR + "real.bin", "old");
+    ASSERT_EQ(0, symlink("real.bin", m_sandbox.hostPath(DEST_DIR + "link.bin").c_str()));
+    m_sandbox.writeFile(SENSOR_FILE_COPY,
+                        copyListText(sensorTypeNode("true", typeNode("16", copyItem(SOURCE_DIR + "a.bin", DEST_DIR) +
+                                                                                 copyItem(SOURCE_DIR + "b.bin",
+                                                                                          DEST_DIR + "link.bin")))));
+    const SandboxResult result = run();
+    EXPECT_EQ(1, result.status) << result.err;
+    EXPECT_EQ("sensor table A", dest("a.bin")) << result.out;
+    EXPECT_EQ("sensor table B", dest("real.bin")) << result.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_sandbox.hostPath(DEST_DIR + "link.bin")));
 }
 
 TEST_F(FeravonTest, EachRootNodeHasItsOwnForce)
@@ -163,7 +240,7 @@ TEST_F(FeravonTest, EachRootNodeHasItsOwnForce)
     m_sandbox.writeFile(DEST_DIR + "b.bin", "old B");
     EXPECT_EQ(copyLine("a.bin") + "\n", run().out);
     EXPECT_EQ("old B", dest("b.bin"));
-    EXPECT_EQ((Commands{copyLine("a.bin")}), service.commands());
+    EXPECT_EQ((Commands{copyLine("a.bin")}), withoutPid(service.commands()));
 }
 
 TEST_F(FeravonTest, ARootNodeWithoutForceStopsTheWork)
@@ -195,7 +272,7 @@ TEST_F(FeravonTest, IncompleteItemsAndCommandsThatDoNotFitAreSkipped)
               "copy command too long, not run: " + SOURCE_DIR + longName + " -> " + DEST_DIR + longName + "\n" +
                   copyLine("a.bin") + "\n",
               result.out);
-    EXPECT_EQ((Commands{copyLine("a.bin")}), service.commands());
+    EXPECT_EQ((Commands{copyLine("a.bin")}), withoutPid(service.commands()));
     EXPECT_EQ("<none>", dest(longName));
     EXPECT_EQ("<none>", dest("b.bin"));
 }
@@ -237,7 +314,7 @@ TEST_F(FeravonTest, TheSensorTypeIsTheFirstModuleOfTheHardwareCode)
         const SandboxResult result = sandbox.run(KW_PROGRAM_FERAVON);
         EXPECT_EQ(1, result.status) << result.err;
         if (c.copied != nullptr) {
-            EXPECT_EQ(copyLine(c.copied) + "\n", result.out);
+            EXPECT_EQ(copyLine(c.copied) + "\n", withoutPid(result.out));
             EXPECT_EQ(c.copied, sandbox.readFile(DEST_DIR + c.copied));
         } else {
             EXPECT_EQ("", result.out);
