@@ -133,6 +133,21 @@ TEST_F(ModuleConfigEditTest, ConfigureOldSensorSetsTheFirstTrq4400Module)
     EXPECT_EQ(written, stamp());
 }
 
+// "Set already" takes both the id and the parameters: a module right in one
+// and not in the other is rewritten.
+TEST_F(ModuleConfigEditTest, ConfigureOldSensorRewritesAModuleRightInOnlyOneOfItsValues)
+{
+    const std::vector<CodeNode> codes = {{CODE, {{"KW4400", ""}}}};
+    const ModuleNode oldModule = {"TRQ4400A", "24", OLD_PARAMETERS};
+    const ModuleNode halfSet[] = {{"TRQ4400A", "24", "(RS485=9600,8,0,0)"}, {"TRQ4400A", "16", OLD_PARAMETERS}};
+    for (const ModuleNode& module : halfSet) {
+        SCOPED_TRACE(module.moduleId + " " + module.parameters);
+        write(moduleConfigText("utf-8", codes, {MODULES[0], module, MODULES[2]}));
+        EXPECT_EQ(1, configureOldSensorIn(m_strPath));
+        EXPECT_EQ(moduleConfigText("utf-8", codes, {MODULES[0], oldModule, MODULES[2]}), read());
+    }
+}
+
 TEST_F(ModuleConfigEditTest, ConfigureOldSensorLeavesTheFileAloneWithoutAModuleToSet)
 {
     const std::vector<CodeNode> codes = {{CODE, {{"KW4400", ""}}}};
