@@ -1,6 +1,6 @@
 #include "IntegrityFiles.h"
 
-#include "DiskManager.h"
+#include "system/DiskManager.h"
 
 bool isBackupName(const std::string& name)
 {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io_util.h"
+#include "io/io_util.h"
 
 namespace
 {

@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "File.h"
 #include "IntegrityFiles.h"
 #include "MD5CodeTool.h"
 #include "MD5Record.h"
-#include "SystemLogger.h"
-#include "TimeValue.h"
 #include "VerifiedCopy.h"
-#include "XmlConfigureTool.h"
-#include "time_util.h"
+#include "io/File.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
+#include "log/SystemLogger.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

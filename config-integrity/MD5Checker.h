@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "XmlConfigureNode.h"
+#include "xml/XmlConfigureNode.h"
 
 // Trellisk's commands over the protected files (the configuration
 // directory's files and the database file), their digest record file and

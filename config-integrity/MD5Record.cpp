@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "IntegrityFiles.h"
-#include "KwNew.h"
 #include "MD5CodeTool.h"
-#include "TimeValue.h"
 #include "VerifiedCopy.h"
-#include "XmlConfigureTool.h"
-#include "time_util.h"
+#include "core/KwNew.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

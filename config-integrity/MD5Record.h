@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "XmlConfigureNode.h"
+#include "xml/XmlConfigureNode.h"
 
 class XmlConfigureTool;
 

@@ -2,7 +2,7 @@
 
 #include "IntegrityFiles.h"
 #include "MD5CodeTool.h"
-#include "ShellWord.h"
+#include "system/ShellWord.h"
 
 bool buildCopyCommand(const std::string& source, const std::string& destination, std::string& command)
 {

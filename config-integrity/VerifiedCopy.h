@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ReplacingCopy.h"
-#include "SystemControl.h"
+#include "system/ReplacingCopy.h"
+#include "system/SystemControl.h"
 
 // Copies one file over another through the command service so that the
 // target holds either its old content or the whole new one (replaceWithCopy),

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "SafePointer.h"
-#include "ShellWord.h"
-#include "XmlConfigureItem.h"
-#include "XmlConfigureNode.h"
 #include "XmlConfigureTool.h"
+#include "core/SafePointer.h"
+#include "system/ShellWord.h"
+#include "xml/XmlConfigureItem.h"
+#include "xml/XmlConfigureNode.h"
 
 namespace
 {

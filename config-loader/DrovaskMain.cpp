@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "ConfigSetLoader.h"
-#include "MachineInfo.h"
-#include "SystemInfoParser.h"
+#include "device/MachineInfo.h"
+#include "device/SystemInfoParser.h"
 
 namespace
 {

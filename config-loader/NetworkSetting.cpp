@@ -1,7 +1,7 @@
 #include "NetworkSetting.h"
 
-#include "KwMutexGuard.h"
 #include "TypedEntries.h"
+#include "core/KwMutexGuard.h"
 
 namespace
 {

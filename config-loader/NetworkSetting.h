@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "KwMutex.h"
 #include "NicSetting.h"
+#include "core/KwMutex.h"
 
 // The network settings in memory: NIC class, NIC and device names, DHCP,
 // protocol version, and the list of address groups.

@@ -1,7 +1,7 @@
 #include "ServerIpSetting.h"
 
-#include "KwMutexGuard.h"
 #include "TypedEntries.h"
+#include "core/KwMutexGuard.h"
 
 namespace
 {

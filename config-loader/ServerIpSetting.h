@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "KwMutex.h"
 #include "ServerAddress.h"
+#include "core/KwMutex.h"
 
 // The server settings in memory: update period, protocol version and the
 // list of update servers.

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "KwMutexGuard.h"
-#include "KwNew.h"
 #include "NetworkSetting.h"
-#include "Property.h"
-#include "SafePointer.h"
 #include "ServerIpSetting.h"
-#include "SystemInfoKeys.h"
-#include "SystemInfoParser.h"
-#include "value_convert.h"
+#include "core/KwMutexGuard.h"
+#include "core/KwNew.h"
+#include "core/SafePointer.h"
+#include "device/Property.h"
+#include "device/SystemInfoKeys.h"
+#include "device/SystemInfoParser.h"
+#include "text/value_convert.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "FileLock.h"
-#include "KwNew.h"
-#include "KwXmlDocument.h"
+#include "core/KwNew.h"
+#include "io/FileLock.h"
+#include "xml/KwXmlDocument.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "SafePointer.h"
-#include "XmlConfigureNode.h"
+#include "core/SafePointer.h"
+#include "xml/XmlConfigureNode.h"
 
 class KwXmlDocument;
 class TiXmlElement;

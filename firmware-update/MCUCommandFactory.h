@@ -2,7 +2,7 @@
 #define MCU_COMMAND_FACTORY_H
 
 #include "MCUCommand.h"
-#include "SafePointer.h"
+#include "core/SafePointer.h"
 
 // The two factories of the controller's command set: each makes a fresh
 // command object (target 0) from an id and hands it to a safe pointer.

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "NoteLog.h"
-#include "TimeValue.h"
-#include "time_util.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "KwThread.h"
+#include "thread/KwThread.h"
 
 // Keeps the camera's hardware watchdog fed while the update runs: a thread
 // that kicks the watchdog GPIO driver (/dev/gpio_wtd) whenever more than

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "KwMutexGuard.h"
 #include "NoteLog.h"
+#include "core/KwMutexGuard.h"
 
 namespace
 {

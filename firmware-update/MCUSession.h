@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "KwMutex.h"
-#include "UART.h"
+#include "core/KwMutex.h"
+#include "serial/UART.h"
 
 // One serial session to the micro-controller: the port, its line settings and
 // the read time-out. Writes whole frames and reads bytes, tracing both in the

@@ -10,8 +10,8 @@
 #include "MCUUpdateRespCommand.h"
 #include "MCUVersionRespCommand.h"
 #include "NoteLog.h"
-#include "UART.h"
-#include "time_util.h"
+#include "io/time_util.h"
+#include "serial/UART.h"
 
 namespace
 {

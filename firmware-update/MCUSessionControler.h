@@ -7,7 +7,7 @@
 #include "FirmwareVersion.h"
 #include "MCUCommand.h"
 #include "MCUSession.h"
-#include "SafePointer.h"
+#include "core/SafePointer.h"
 
 // The controller's protocol over a session: makes a request by id for the
 // target controller, sends it, and hunts and decodes the answer.

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "NoteLog.h"
-#include "TimeValue.h"
 #include "XmodemSender.h"
-#include "function.h"
-#include "time_util.h"
+#include "core/function.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "FirmwareVersion.h"
-#include "GThread.h"
 #include "MCUSessionControler.h"
-#include "SafePointer.h"
 #include "UpdateFileInfo.h"
+#include "core/SafePointer.h"
+#include "thread/GThread.h"
 
 // One try to update the controller from one image: opens a session, keeps
 // the controller's uploads off with a worker thread ("doCycleWorks", a

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "DiskManager.h"
+#include "system/DiskManager.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include "MCUController.h"
 #include "MCUUpdater.h"
 #include "NoteLog.h"
-#include "TimeValue.h"
 #include "UpdateResults.h"
-#include "time_util.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
 
 int PelorinImpl::init()
 {

@@ -1,11 +1,11 @@
 #include "PelorinRun.h"
 
-#include "DiskManager.h"
 #include "MCUHardwareWatchDog.h"
 #include "NoteLog.h"
 #include "Pelorin.h"
-#include "TimeValue.h"
-#include "time_util.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
+#include "system/DiskManager.h"
 
 namespace
 {

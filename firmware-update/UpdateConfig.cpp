@@ -1,8 +1,8 @@
 #include "UpdateConfig.h"
 
-#include "SafePointer.h"
-#include "XmlConfigureNode.h"
-#include "XmlConfigureTool.h"
+#include "core/SafePointer.h"
+#include "xml/XmlConfigureNode.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "File.h"
 #include "FirmwareVersion.h"
+#include "io/File.h"
 
 // A firmware image opened for reading, from which the version and the
 // hardware information are taken at offsets given as hexadecimal texts

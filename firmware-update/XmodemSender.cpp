@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "NoteLog.h"
-#include "SerialLine.h"
-#include "io_util.h"
-#include "time_util.h"
+#include "io/io_util.h"
+#include "io/time_util.h"
+#include "serial/SerialLine.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #ifndef SENSOR_SERIAL_PORT_H
 #define SENSOR_SERIAL_PORT_H
 
-#include "UART.h"
+#include "serial/UART.h"
 
 // Corvane's serial port object: the framework's UART for the camera module's
 // line, made with the object and closed by its destructor (the UART's own

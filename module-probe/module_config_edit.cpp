@@ -3,12 +3,12 @@
 #include <map>
 #include <vector>
 
-#include "XmlConfigureTool.h"
-#include "XmlFile.h"
-#include "encoding_convert.h"
-#include "key_value_util.h"
-#include "module_param.h"
+#include "device/module_param.h"
 #include "module_probe.h"
+#include "text/encoding_convert.h"
+#include "text/key_value_util.h"
+#include "xml/XmlConfigureTool.h"
+#include "xml/XmlFile.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "KwVariant.h"
-#include "SerialLine.h"
-#include "machine_info_text.h"
+#include "core/KwVariant.h"
+#include "device/machine_info_text.h"
+#include "device/module_config_reader.h"
 #include "module_config_edit.h"
-#include "module_config_reader.h"
 #include "probe_frame.h"
+#include "serial/SerialLine.h"
 
 static_assert(KwVariant::convertingXmlTool, "Corvane reads and edits through its converting configuration tool");
 

@@ -5,18 +5,18 @@
 #include <map>
 #include <vector>
 
-#include "MachineInfo.h"
-#include "ModuleRecord.h"
-#include "SafePointer.h"
-#include "SystemInfoParser.h"
-#include "XmlConfigureNode.h"
-#include "XmlConfigureTool.h"
-#include "encoding_convert.h"
+#include "core/SafePointer.h"
+#include "device/MachineInfo.h"
+#include "device/ModuleRecord.h"
+#include "device/SystemInfoParser.h"
+#include "device/module_config_reader.h"
+#include "device/module_param.h"
 #include "gpio_state.h"
-#include "module_config_reader.h"
-#include "module_param.h"
-#include "value_convert.h"
-#include "xml_text_charset.h"
+#include "text/encoding_convert.h"
+#include "text/value_convert.h"
+#include "xml/XmlConfigureNode.h"
+#include "xml/XmlConfigureTool.h"
+#include "xml/xml_text_charset.h"
 
 namespace
 {

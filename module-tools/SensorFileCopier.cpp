@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "File.h"
-#include "ModuleRecord.h"
-#include "ReplacingCopy.h"
-#include "SafePointer.h"
-#include "XmlConfigureNode.h"
-#include "XmlConfigureTool.h"
 #include "copy_command.h"
-#include "encoding_convert.h"
-#include "machine_info_text.h"
-#include "module_config_reader.h"
-#include "value_convert.h"
+#include "core/SafePointer.h"
+#include "device/ModuleRecord.h"
+#include "device/machine_info_text.h"
+#include "device/module_config_reader.h"
+#include "io/File.h"
+#include "system/ReplacingCopy.h"
+#include "text/encoding_convert.h"
+#include "text/value_convert.h"
+#include "xml/XmlConfigureNode.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

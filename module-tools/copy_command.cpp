@@ -1,6 +1,6 @@
 #include "copy_command.h"
 
-#include "ShellWord.h"
+#include "system/ShellWord.h"
 
 std::string copyCommandText(const std::string& source, const std::string& dest)
 {

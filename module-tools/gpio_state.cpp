@@ -1,6 +1,6 @@
 #include "gpio_state.h"
 
-#include "File.h"
+#include "io/File.h"
 
 int gpioLevelOf(const std::string& content)
 {

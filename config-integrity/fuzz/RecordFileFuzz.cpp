@@ -19,7 +19,7 @@
 #include "IntegrityFiles.h"
 #include "MD5Record.h"
 #include "VerifiedCopy.h"
-#include "XmlConfigureTool.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

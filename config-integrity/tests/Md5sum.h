@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ShellWord.h"
+#include "system/ShellWord.h"
 
 /// The digest of a host file as md5sum gives it, in upper case; empty when md5sum fails.
 inline std::string md5sumOf(const std::string& path)

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Eventually.h"
-#include "FileLock.h"
 #include "ForkedChild.h"
+#include "io/FileLock.h"
 
 // Tests of what waits for a file's advisory lock: a forked process that
 // holds the lock, and the kernel's own list of the processes that wait for

@@ -5,8 +5,8 @@
 
 #include "LockSites.h"
 #include "ServerIpSetting.h"
-#include "SystemInfoParser.h"
 #include "SettingsFiles.h"
+#include "device/SystemInfoParser.h"
 
 namespace
 {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "KwRuntimeError.h"
 #include "MCUAlarmOffReqCommand.h"
 #include "MCUCommandFactory.h"
 #include "MCUHardwareInfoReqCommand.h"
@@ -26,7 +25,8 @@
 #include "MCUVersionReqCommand.h"
 #include "MCUVersionRespCommand.h"
 #include "McuRequestFrames.h"
-#include "SafePointer.h"
+#include "core/KwRuntimeError.h"
+#include "core/SafePointer.h"
 
 namespace
 {

@@ -9,12 +9,12 @@
 
 #include "ControllerStandIn.h"
 #include "Eventually.h"
-#include "IKwMutexChecker.h"
-#include "KwMutex.h"
 #include "MCUSessionControler.h"
 #include "NoteLog.h"
 #include "ScopedTempDir.h"
 #include "SerialPeer.h"
+#include "core/IKwMutexChecker.h"
+#include "core/KwMutex.h"
 
 // Two threads on one session, as during an update: the main thread's
 // exchanges and a worker's stop-upload requests.

@@ -19,10 +19,10 @@
 #include "MCUStateRespCommand.h"
 #include "McuRequestFrames.h"
 #include "NoteLog.h"
-#include "SafePointer.h"
 #include "ScopedTempDir.h"
 #include "SerialPeer.h"
 #include "ThreadInterrupter.h"
+#include "core/SafePointer.h"
 
 // The session and its protocol against a simulated controller on a
 // pseudo-terminal; the platform layer answers the line status.

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "XmlConfigureTool.h"
 #include "XmlTestFiles.h"
-#include "encoding_convert.h"
 #include "module_config_edit.h"
 #include "module_probe.h"
-#include "xml_text_charset.h"
+#include "text/encoding_convert.h"
+#include "xml/XmlConfigureTool.h"
+#include "xml/xml_text_charset.h"
 
 namespace
 {

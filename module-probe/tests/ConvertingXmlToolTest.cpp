@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "KwVariant.h"
 #include "ModuleConfigText.h"
 #include "ScopedTempDir.h"
 #include "XmlTestFiles.h"
-#include "XmlConfigureTool.h"
-#include "module_config_reader.h"
+#include "core/KwVariant.h"
+#include "device/module_config_reader.h"
+#include "xml/XmlConfigureTool.h"
 
 // Corvane's converting configuration tool (the framework's tool built with
 // KwVariant::convertingXmlTool) on module configurations in GB2312, in UTF-8

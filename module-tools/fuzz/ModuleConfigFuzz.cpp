@@ -14,11 +14,11 @@
 
 #include "FuzzSupport.h"
 #include "InfraredUpdater.h"
-#include "ModuleRecord.h"
-#include "XmlConfigureTool.h"
-#include "encoding_convert.h"
+#include "device/ModuleRecord.h"
+#include "device/module_config_reader.h"
 #include "gpio_state.h"
-#include "module_config_reader.h"
+#include "text/encoding_convert.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "machine_info_text.h"
-#include "module_param.h"
+#include "device/machine_info_text.h"
+#include "device/module_param.h"
 
 namespace
 {

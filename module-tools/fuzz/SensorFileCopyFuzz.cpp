@@ -12,9 +12,9 @@
 
 #include "FuzzSupport.h"
 #include "SensorFileCopier.h"
-#include "XmlConfigureTool.h"
 #include "copy_command.h"
-#include "encoding_convert.h"
+#include "text/encoding_convert.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "SensorFileCopier.h"
-#include "XmlConfigureTool.h"
 #include "copy_command.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
-#include "KwMutex.h"
+#include "core/KwMutex.h"
 
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
-#include "IKwMutexChecker.h"
-#include "KwMutexIDAlloc.h"
-#include "KwVariant.h"
-#include "NullKwMutexChecker.h"
-#include "Platform.h"
+#include "core/IKwMutexChecker.h"
+#include "core/KwMutexIDAlloc.h"
+#include "core/KwVariant.h"
+#include "core/NullKwMutexChecker.h"
+#include "core/Platform.h"
 
 namespace
 {

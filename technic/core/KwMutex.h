@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "MutexRecord.h"
+#include "core/MutexRecord.h"
 
 class IKwMutexChecker;
 

@@ -1,8 +1,8 @@
 #ifndef KW_MUTEX_GUARD_H
 #define KW_MUTEX_GUARD_H
 
-#include "KwMutex.h"
-#include "KwVariant.h"
+#include "core/KwMutex.h"
+#include "core/KwVariant.h"
 
 // Holds a KwMutex for one scope. It locks with the caller's position; the
 // release always names this header and its line, whatever the call site.

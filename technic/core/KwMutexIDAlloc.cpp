@@ -1,6 +1,6 @@
-#include "KwMutexIDAlloc.h"
+#include "core/KwMutexIDAlloc.h"
 
-#include "MutexRecordGuard.h"
+#include "core/MutexRecordGuard.h"
 
 KwMutexIDAlloc* KwMutexIDAlloc::create()
 {

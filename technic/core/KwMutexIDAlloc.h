@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "MutexRecord.h"
-#include "Singlton.h"
+#include "core/MutexRecord.h"
+#include "core/Singlton.h"
 
 // Hands out the small integer keys that identify each KwMutex: the lowest free
 // key wins. A bitmap, grown by ten 32-bit words whenever every key is in use,

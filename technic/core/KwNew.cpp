@@ -1,4 +1,4 @@
-#include "KwNew.h"
+#include "core/KwNew.h"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <exception>
 #include <new>
 
-#include "KwVariant.h"
-#include "MutexRecord.h"
-#include "MutexRecordGuard.h"
-#include "Platform.h"
+#include "core/KwVariant.h"
+#include "core/MutexRecord.h"
+#include "core/MutexRecordGuard.h"
+#include "core/Platform.h"
 
 namespace
 {

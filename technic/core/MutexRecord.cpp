@@ -1,4 +1,4 @@
-#include "MutexRecord.h"
+#include "core/MutexRecord.h"
 
 MutexRecord::MutexRecord()
 {

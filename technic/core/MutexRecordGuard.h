@@ -1,7 +1,7 @@
 #ifndef MUTEX_RECORD_GUARD_H
 #define MUTEX_RECORD_GUARD_H
 
-#include "MutexRecord.h"
+#include "core/MutexRecord.h"
 
 // Holds a MutexRecord for one scope, so that every way out (a throw included)
 // releases it. A record that is not set up is neither locked nor unlocked.

@@ -1,4 +1,4 @@
-#include "NullKwMutexChecker.h"
+#include "core/NullKwMutexChecker.h"
 
 NullKwMutexChecker* NullKwMutexChecker::create()
 {

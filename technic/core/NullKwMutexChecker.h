@@ -1,8 +1,8 @@
 #ifndef NULL_KW_MUTEX_CHECKER_H
 #define NULL_KW_MUTEX_CHECKER_H
 
-#include "IKwMutexChecker.h"
-#include "Singlton.h"
+#include "core/IKwMutexChecker.h"
+#include "core/Singlton.h"
 
 // The checker in force unless another is installed: it does nothing.
 class NullKwMutexChecker : public IKwMutexChecker, public Singlton<NullKwMutexChecker>

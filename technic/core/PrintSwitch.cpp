@@ -1,8 +1,8 @@
-#include "PrintSwitch.h"
+#include "core/PrintSwitch.h"
 
 #include <atomic>
 
-#include "KwVariant.h"
+#include "core/KwVariant.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <string>
 #include <typeinfo>
 
-#include "BaseSafePointer.h"
-#include "KwRuntimeError.h"
-#include "SafePointerPool.h"
-#include "SafePointerRecord.h"
+#include "core/BaseSafePointer.h"
+#include "core/KwRuntimeError.h"
+#include "core/SafePointerPool.h"
+#include "core/SafePointerRecord.h"
 
 // The owning handle of a shared heap object: the object's address and a
 // record of the SafePointerPool that counts the object's handles. The last

@@ -1,8 +1,8 @@
-#include "SafePointerNameManager.h"
+#include "core/SafePointerNameManager.h"
 
 #include <cstdio>
 
-#include "MutexRecordGuard.h"
+#include "core/MutexRecordGuard.h"
 
 void SafePointerNameManager::addName(const char* typeName)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MutexRecord.h"
+#include "core/MutexRecord.h"
 
 // Counts, per mangled type name, the safe pointers alive now, and renders the
 // table as a one-line report. The pool keeps one and appends its report to

@@ -1,12 +1,12 @@
-#include "SafePointerPool.h"
+#include "core/SafePointerPool.h"
 
 #include <cstdio>
 #include <string>
 
-#include "KwRuntimeError.h"
-#include "KwVariant.h"
-#include "MutexRecordGuard.h"
-#include "Platform.h"
+#include "core/KwRuntimeError.h"
+#include "core/KwVariant.h"
+#include "core/MutexRecordGuard.h"
+#include "core/Platform.h"
 
 SafePointerPool& SafePointerPool::instance()
 {

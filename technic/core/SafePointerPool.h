@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "MutexRecord.h"
-#include "SafePointerNameManager.h"
-#include "SafePointerRecord.h"
+#include "core/MutexRecord.h"
+#include "core/SafePointerNameManager.h"
+#include "core/SafePointerRecord.h"
 
 // The process-wide pool of SafePointerRecords: one record for every object
 // held by safe pointers. Free records are found through a bitmap; the pool

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "MutexRecord.h"
+#include "core/MutexRecord.h"
 
 // One record of the SafePointerPool: the handle count of one object and the
 // object's address. Its lock guards the count during handle copies and

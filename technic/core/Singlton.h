@@ -3,10 +3,10 @@
 
 #include <atomic>
 
-#include "ISinglton.h"
-#include "MutexRecord.h"
-#include "MutexRecordGuard.h"
-#include "SingltonRegistry.h"
+#include "core/ISinglton.h"
+#include "core/MutexRecord.h"
+#include "core/MutexRecordGuard.h"
+#include "core/SingltonRegistry.h"
 
 // Base of a process singleton T (T derives from Singlton<T> and provides a
 // static `create()` returning a new, fully constructed T).

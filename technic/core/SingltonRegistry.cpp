@@ -1,4 +1,4 @@
-#include "SingltonRegistry.h"
+#include "core/SingltonRegistry.h"
 
 #include <atomic>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ISinglton.h"
-#include "MutexRecord.h"
+#include "core/ISinglton.h"
+#include "core/MutexRecord.h"
 
 // The list of every singleton of the process, in order of registration.
 //

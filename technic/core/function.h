@@ -1,7 +1,7 @@
 #ifndef KW_FUNCTION_H
 #define KW_FUNCTION_H
 
-#include "SafePointer.h"
+#include "core/SafePointer.h"
 
 // Callables for the framework thread's setup, cycle and teardown hooks: a
 // function<R> wraps a plain function or a member function bound to an object.

@@ -1,12 +1,12 @@
-#include "Property.h"
+#include "device/Property.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "AtomicFileWriter.h"
-#include "key_value_util.h"
-#include "value_convert.h"
+#include "io/AtomicFileWriter.h"
+#include "text/key_value_util.h"
+#include "text/value_convert.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "IProperty.h"
+#include "device/IProperty.h"
 
 // A property file held as the ordered list of its key/value pairs.
 //

@@ -1,14 +1,14 @@
-#include "SystemInfoParser.h"
+#include "device/SystemInfoParser.h"
 
 #include <cstdio>
 
-#include "KwMutexGuard.h"
-#include "KwNew.h"
-#include "KwVariant.h"
-#include "MachineInfo.h"
-#include "Property.h"
-#include "SafePointer.h"
-#include "SystemInfoKeys.h"
+#include "core/KwMutexGuard.h"
+#include "core/KwNew.h"
+#include "core/KwVariant.h"
+#include "core/SafePointer.h"
+#include "device/MachineInfo.h"
+#include "device/Property.h"
+#include "device/SystemInfoKeys.h"
 
 KwMutex SystemInfoParser::s_serverSettingMutex;
 KwMutex SystemInfoParser::s_networkSettingMutex;

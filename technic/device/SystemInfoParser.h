@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "KwMutex.h"
+#include "core/KwMutex.h"
 
 class MachineInfo;
 class NetworkSetting;

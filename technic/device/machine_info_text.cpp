@@ -1,6 +1,6 @@
-#include "machine_info_text.h"
+#include "device/machine_info_text.h"
 
-#include "File.h"
+#include "io/File.h"
 
 namespace
 {

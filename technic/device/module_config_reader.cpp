@@ -1,9 +1,9 @@
-#include "module_config_reader.h"
+#include "device/module_config_reader.h"
 
-#include "SafePointer.h"
-#include "XmlConfigureNode.h"
-#include "XmlConfigureTool.h"
-#include "value_convert.h"
+#include "core/SafePointer.h"
+#include "text/value_convert.h"
+#include "xml/XmlConfigureNode.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

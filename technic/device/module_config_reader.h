@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ModuleRecord.h"
+#include "device/ModuleRecord.h"
 
 class XmlConfigureTool;
 

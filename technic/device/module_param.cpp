@@ -1,6 +1,6 @@
-#include "module_param.h"
+#include "device/module_param.h"
 
-#include "key_value_util.h"
+#include "text/key_value_util.h"
 
 int parseModuleParam(std::map<std::string, std::string>& params, const std::string& text)
 {

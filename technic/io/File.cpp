@@ -1,4 +1,4 @@
-#include "File.h"
+#include "io/File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "io_util.h"
-#include "string_util.h"
+#include "io/io_util.h"
+#include "text/string_util.h"
 
 namespace
 {

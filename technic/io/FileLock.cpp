@@ -1,4 +1,4 @@
-#include "FileLock.h"
+#include "io/FileLock.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "PrintSwitch.h"
-#include "time_util.h"
+#include "core/PrintSwitch.h"
+#include "io/time_util.h"
 
 namespace
 {

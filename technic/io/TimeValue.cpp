@@ -1,4 +1,4 @@
-#include "TimeValue.h"
+#include "io/TimeValue.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "time_util.h"
+#include "io/time_util.h"
 
 #include <sys/select.h>
 #include <sys/time.h>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "MutexRecord.h"
-#include "MutexRecordGuard.h"
-#include "PrintSwitch.h"
+#include "core/MutexRecord.h"
+#include "core/MutexRecordGuard.h"
+#include "core/PrintSwitch.h"
 
 namespace
 {

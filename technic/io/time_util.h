@@ -5,8 +5,8 @@
 #include <ctime>
 #include <string>
 
-#include "DateTime.h"
-#include "TimeValue.h"
+#include "io/DateTime.h"
+#include "io/TimeValue.h"
 
 // The framework's clocks, its one sleep, and the calendar: date records to and
 // from seconds and the texts of dates in a few named layouts (the log time

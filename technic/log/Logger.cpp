@@ -1,6 +1,6 @@
-#include "Logger.h"
+#include "log/Logger.h"
 
-#include "MutexRecordGuard.h"
+#include "core/MutexRecordGuard.h"
 
 void Logger::init(const char* fileName, unsigned maxSizeBytes, int backups)
 {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "MutexRecord.h"
-#include "RotatingLogFile.h"
+#include "core/MutexRecord.h"
+#include "log/RotatingLogFile.h"
 
 // A size-limited text log bound to one file, mostly used through writeOnce
 // for rare events (reboot requests, thread exceptions, fatal signals).

@@ -1,10 +1,10 @@
-#include "RotatingLogFile.h"
+#include "log/RotatingLogFile.h"
 
 #include <cstdio>
 
-#include "PrintSwitch.h"
-#include "SignalSafeLog.h"
-#include "time_util.h"
+#include "core/PrintSwitch.h"
+#include "io/time_util.h"
+#include "log/SignalSafeLog.h"
 
 void RotatingLogFile::configure(const char* fileName, uint32_t maxSizeBytes, int backups)
 {

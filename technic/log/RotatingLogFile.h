@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "File.h"
+#include "io/File.h"
 
 // The file part shared by Logger and SystemLogger: one text log that is moved
 // to a numbered backup (name.1 ... name.N, cycling) once it has reached its

@@ -1,4 +1,4 @@
-#include "SignalSafeLog.h"
+#include "log/SignalSafeLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "AtomicFileWriter.h"
-#include "Platform.h"
-#include "io_util.h"
+#include "core/Platform.h"
+#include "io/AtomicFileWriter.h"
+#include "io/io_util.h"
 
 namespace
 {

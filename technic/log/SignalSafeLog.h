@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "SignalSafeText.h"
+#include "log/SignalSafeText.h"
 
 // The lines a signal handler writes: the line format and the one-shot
 // rotation of Logger::writeOnce, with async-signal-safe calls only (open,

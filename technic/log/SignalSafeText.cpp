@@ -1,4 +1,4 @@
-#include "SignalSafeText.h"
+#include "log/SignalSafeText.h"
 
 template <size_t Capacity>
 BasicSignalSafeText<Capacity>& BasicSignalSafeText<Capacity>::add(const char* text)

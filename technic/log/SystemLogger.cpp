@@ -1,9 +1,9 @@
-#include "SystemLogger.h"
+#include "log/SystemLogger.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "KwMutexGuard.h"
+#include "core/KwMutexGuard.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "KwMutex.h"
-#include "RotatingLogFile.h"
+#include "core/KwMutex.h"
+#include "log/RotatingLogFile.h"
 
 // Where a log call was made: the caller's source name and line.
 struct SourceLocation

@@ -1,4 +1,4 @@
-#include "SerialLine.h"
+#include "serial/SerialLine.h"
 
 #include <termios.h>
 

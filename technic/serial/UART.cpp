@@ -1,4 +1,4 @@
-#include "UART.h"
+#include "serial/UART.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "PrintSwitch.h"
-#include "SerialLine.h"
-#include "io_util.h"
-#include "time_util.h"
+#include "core/PrintSwitch.h"
+#include "io/io_util.h"
+#include "io/time_util.h"
+#include "serial/SerialLine.h"
 
 namespace
 {

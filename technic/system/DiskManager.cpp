@@ -1,4 +1,4 @@
-#include "DiskManager.h"
+#include "system/DiskManager.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -11,11 +11,11 @@
 #include <functional>
 #include <memory>
 
-#include "File.h"
-#include "PrintSwitch.h"
-#include "ShellWord.h"
-#include "StringParser.h"
-#include "SystemControl.h"
+#include "core/PrintSwitch.h"
+#include "io/File.h"
+#include "system/ShellWord.h"
+#include "system/SystemControl.h"
+#include "text/StringParser.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "ReplacingCopy.h"
+#include "system/ReplacingCopy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AtomicFileWriter.h"
-#include "SystemControl.h"
+#include "io/AtomicFileWriter.h"
+#include "system/SystemControl.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "ShellWord.h"
+#include "system/ShellWord.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "SystemControl.h"
+#include "system/SystemControl.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Logger.h"
-#include "Platform.h"
-#include "SignalSafeLog.h"
-#include "SignalSafeText.h"
-#include "io_util.h"
-#include "time_util.h"
+#include "core/Platform.h"
+#include "io/io_util.h"
+#include "io/time_util.h"
+#include "log/Logger.h"
+#include "log/SignalSafeLog.h"
+#include "log/SignalSafeText.h"
 
 const char* const SYSTEM_COMMAND_SOCKET = "/var/run/systemd.sock";
 

@@ -1,9 +1,9 @@
-#include "IconvHandle.h"
+#include "text/IconvHandle.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "KwNew.h"
+#include "core/KwNew.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "StringParser.h"
+#include "text/StringParser.h"
 
 #include <cstring>
 #include <memory>
 
-#include "KwNew.h"
+#include "core/KwNew.h"
 
 int StringParser::parse(const char* text, const char* delimiter)
 {

@@ -1,6 +1,6 @@
-#include "encoding_convert.h"
+#include "text/encoding_convert.h"
 
-#include "IconvHandle.h"
+#include "text/IconvHandle.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "key_value_util.h"
+#include "text/key_value_util.h"
 
 #include <algorithm>
 

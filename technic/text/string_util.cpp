@@ -1,4 +1,4 @@
-#include "string_util.h"
+#include "text/string_util.h"
 
 #include <iconv.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "KwNew.h"
+#include "core/KwNew.h"
 
 static_assert(sizeof(wchar_t) == 4, "wchar_t holds one UCS-4 code point on the camera and on the host");
 

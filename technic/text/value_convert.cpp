@@ -1,4 +1,4 @@
-#include "value_convert.h"
+#include "text/value_convert.h"
 
 #include <strings.h>
 

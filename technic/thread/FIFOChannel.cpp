@@ -1,4 +1,4 @@
-#include "FIFOChannel.h"
+#include "thread/FIFOChannel.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "KwNew.h"
-#include "ScopedCancelBlock.h"
-#include "TimeValue.h"
-#include "time_util.h"
+#include "core/KwNew.h"
+#include "core/ScopedCancelBlock.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "GThread.h"
+#include "thread/GThread.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,14 +6,14 @@
 #include <cstring>
 #include <mutex>
 
-#include "GThreadFIFOComm.h"
-#include "KwMutexGuard.h"
-#include "KwNew.h"
-#include "Logger.h"
-#include "SystemControl.h"
-#include "TimeValue.h"
-#include "time_util.h"
-#include "value_convert.h"
+#include "core/KwMutexGuard.h"
+#include "core/KwNew.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
+#include "log/Logger.h"
+#include "system/SystemControl.h"
+#include "text/value_convert.h"
+#include "thread/GThreadFIFOComm.h"
 
 char GThread::m_ThreadFifoName[128] = {};
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "GThreadInfo.h"
-#include "KwMutex.h"
-#include "KwThread.h"
-#include "SafePointer.h"
-#include "function.h"
+#include "core/KwMutex.h"
+#include "core/SafePointer.h"
+#include "core/function.h"
+#include "thread/GThreadInfo.h"
+#include "thread/KwThread.h"
 
 // The framework's worker thread: start runs the setup callable in the
 // caller's thread and starts a thread whose run calls the cycle callable over

@@ -1,9 +1,9 @@
-#include "GThreadFIFOComm.h"
+#include "thread/GThreadFIFOComm.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "KwNew.h"
+#include "core/KwNew.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "FIFOChannel.h"
-#include "GThreadInfo.h"
-#include "SafePointer.h"
+#include "core/SafePointer.h"
+#include "thread/FIFOChannel.h"
+#include "thread/GThreadInfo.h"
 
 // The heartbeat channel on the thread monitor's named pipe: one HeartbeatFrame
 // (4-byte length in host order, then the GThreadInfo wire form) per record.

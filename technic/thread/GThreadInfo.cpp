@@ -1,4 +1,4 @@
-#include "GThreadInfo.h"
+#include "thread/GThreadInfo.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "KwThread.h"
+#include "thread/KwThread.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -8,12 +8,12 @@
 #include <exception>
 #include <mutex>
 
-#include "KwMutexGuard.h"
-#include "SystemControl.h"
-#include "SystemLogger.h"
-#include "ThreadInfoManager.h"
-#include "TimeValue.h"
-#include "time_util.h"
+#include "core/KwMutexGuard.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
+#include "log/SystemLogger.h"
+#include "system/SystemControl.h"
+#include "thread/ThreadInfoManager.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <string>
 
-#include "KwMutex.h"
+#include "core/KwMutex.h"
 
 // The framework's base thread object: a detached POSIX thread that runs the
 // subclass's run(), entered in the ThreadInfoManager for as long as it runs.

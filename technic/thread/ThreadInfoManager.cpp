@@ -1,4 +1,4 @@
-#include "ThreadInfoManager.h"
+#include "thread/ThreadInfoManager.h"
 
 #include <unistd.h>
 
@@ -8,16 +8,16 @@
 #include <initializer_list>
 #include <vector>
 
-#include "KwMutexGuard.h"
-#include "KwNew.h"
-#include "Platform.h"
-#include "SignalSafeLog.h"
-#include "SignalSafeText.h"
-#include "SystemControl.h"
-#include "ThreadNameTable.h"
-#include "TimeValue.h"
-#include "stack_trace.h"
-#include "time_util.h"
+#include "core/KwMutexGuard.h"
+#include "core/KwNew.h"
+#include "core/Platform.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
+#include "log/SignalSafeLog.h"
+#include "log/SignalSafeText.h"
+#include "system/SystemControl.h"
+#include "thread/ThreadNameTable.h"
+#include "thread/stack_trace.h"
 
 namespace
 {

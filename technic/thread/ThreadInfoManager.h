@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "KwMutex.h"
-#include "Singlton.h"
+#include "core/KwMutex.h"
+#include "core/Singlton.h"
 
 // The process-wide registry of running framework threads (kernel thread id ->
 // name and POSIX handle), with the fatal-signal handler that reports a

@@ -1,4 +1,4 @@
-#include "ThreadNameTable.h"
+#include "thread/ThreadNameTable.h"
 
 #include <pthread.h>
 #include <sched.h>

@@ -1,4 +1,4 @@
-#include "stack_trace.h"
+#include "thread/stack_trace.h"
 
 #include <ucontext.h>
 

@@ -1,4 +1,4 @@
-#include "KwXmlDocument.h"
+#include "xml/KwXmlDocument.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -8,14 +8,14 @@
 #include <cstring>
 #include <memory>
 
-#include "AtomicFileWriter.h"
-#include "File.h"
-#include "FileLock.h"
-#include "KwMutexGuard.h"
-#include "KwNew.h"
-#include "KwVariant.h"
-#include "PrintSwitch.h"
-#include "XmlNestingScan.h"
+#include "core/KwMutexGuard.h"
+#include "core/KwNew.h"
+#include "core/KwVariant.h"
+#include "core/PrintSwitch.h"
+#include "io/AtomicFileWriter.h"
+#include "io/File.h"
+#include "io/FileLock.h"
+#include "xml/XmlNestingScan.h"
 
 namespace
 {

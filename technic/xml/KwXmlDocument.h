@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "KwMutex.h"
+#include "core/KwMutex.h"
 
 // The XML library's document with what the framework adds around it:
 // parsing a text held in memory, the encoding that the last detecting parse

@@ -1,12 +1,12 @@
-#include "MemXmlConfigureTool.h"
+#include "xml/MemXmlConfigureTool.h"
 
 #include <tinyxml.h>
 
 #include <set>
 
-#include "KwNew.h"
-#include "KwXmlDocument.h"
-#include "string_util.h"
+#include "core/KwNew.h"
+#include "text/string_util.h"
+#include "xml/KwXmlDocument.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "SafePointer.h"
-#include "XmlConfigureNode.h"
+#include "core/SafePointer.h"
+#include "xml/XmlConfigureNode.h"
 
 class KwXmlDocument;
 class TiXmlElement;

@@ -1,8 +1,8 @@
-#include "XmlConfigureItem.h"
+#include "xml/XmlConfigureItem.h"
 
 #include <tinyxml.h>
 
-#include "KwNew.h"
+#include "core/KwNew.h"
 
 XmlConfigureItem::XmlConfigureItem(TiXmlElement* element, uint32_t code) : XmlElementView(element, code) {}
 

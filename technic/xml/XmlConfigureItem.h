@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "SafePointer.h"
-#include "XmlElementView.h"
+#include "core/SafePointer.h"
+#include "xml/XmlElementView.h"
 
 // A view of one "ConfigItem" element of a configuration document: all its
 // attributes are its properties (see XmlElementView for the property calls

@@ -1,8 +1,8 @@
-#include "XmlConfigureNode.h"
+#include "xml/XmlConfigureNode.h"
 
 #include <tinyxml.h>
 
-#include "KwNew.h"
+#include "core/KwNew.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "SafePointer.h"
-#include "XmlConfigureItem.h"
-#include "XmlElementView.h"
+#include "core/SafePointer.h"
+#include "xml/XmlConfigureItem.h"
+#include "xml/XmlElementView.h"
 
 class TiXmlDocument;
 class XmlConfigureNode;

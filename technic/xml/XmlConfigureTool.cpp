@@ -1,9 +1,9 @@
-#include "XmlConfigureTool.h"
+#include "xml/XmlConfigureTool.h"
 
-#include "KwNew.h"
-#include "KwVariant.h"
-#include "XmlFile.h"
-#include "xml_text_charset.h"
+#include "core/KwNew.h"
+#include "core/KwVariant.h"
+#include "xml/XmlFile.h"
+#include "xml/xml_text_charset.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "MemXmlConfigureTool.h"
-#include "SafePointer.h"
-#include "XmlConfigureNode.h"
+#include "core/SafePointer.h"
+#include "xml/MemXmlConfigureTool.h"
+#include "xml/XmlConfigureNode.h"
 
 // One configuration document bound to one file path. open reads the file
 // (modes 1 read and 2 update) or makes a new document with an empty root

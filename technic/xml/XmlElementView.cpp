@@ -1,8 +1,8 @@
-#include "XmlElementView.h"
+#include "xml/XmlElementView.h"
 
 #include <tinyxml.h>
 
-#include "XmlFile.h"
+#include "xml/XmlFile.h"
 
 XmlElementView::~XmlElementView()
 {

@@ -1,4 +1,4 @@
-#include "XmlFile.h"
+#include "xml/XmlFile.h"
 
 #include <tinyxml.h>
 
@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "AtomicFileWriter.h"
-#include "File.h"
-#include "KwNew.h"
-#include "KwVariant.h"
-#include "encoding_convert.h"
-#include "value_convert.h"
+#include "core/KwNew.h"
+#include "core/KwVariant.h"
+#include "io/AtomicFileWriter.h"
+#include "io/File.h"
+#include "text/encoding_convert.h"
+#include "text/value_convert.h"
 
 const char* XmlFile::attribute(const std::string& key) const
 {

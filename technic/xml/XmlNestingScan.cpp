@@ -1,4 +1,4 @@
-#include "XmlNestingScan.h"
+#include "xml/XmlNestingScan.h"
 
 #include <string>
 

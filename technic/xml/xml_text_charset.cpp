@@ -1,7 +1,7 @@
-#include "xml_text_charset.h"
+#include "xml/xml_text_charset.h"
 
-#include "KwXmlDocument.h"
-#include "encoding_convert.h"
+#include "text/encoding_convert.h"
+#include "xml/KwXmlDocument.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "IKwMutexChecker.h"
-#include "KwMutex.h"
+#include "core/IKwMutexChecker.h"
+#include "core/KwMutex.h"
 
 // The source positions at which KwMutex locks are taken while an object of
 // this class lives: it installs itself as the process's lock checker, and

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "function.h"
+#include "core/function.h"
 
 namespace
 {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "KwMutex.h"
-#include "KwMutexGuard.h"
-#include "KwMutexIDAlloc.h"
-#include "KwVariant.h"
-#include "NullKwMutexChecker.h"
+#include "core/KwMutex.h"
+#include "core/KwMutexGuard.h"
+#include "core/KwMutexIDAlloc.h"
+#include "core/KwVariant.h"
+#include "core/NullKwMutexChecker.h"
 
 namespace
 {

@@ -22,9 +22,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <string>
 #include <vector>
 
-#include "KwNew.h"
-#include "KwVariant.h"
-#include "Platform.h"
+#include "core/KwNew.h"
+#include "core/KwVariant.h"
+#include "core/Platform.h"
 
 namespace
 {

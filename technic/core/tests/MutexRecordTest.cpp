@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "MutexRecord.h"
+#include "core/MutexRecord.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "SafePointerNameManager.h"
+#include "core/SafePointerNameManager.h"
 
 namespace
 {

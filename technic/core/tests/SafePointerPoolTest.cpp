@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "KwRuntimeError.h"
-#include "KwVariant.h"
-#include "SafePointerPool.h"
+#include "core/KwRuntimeError.h"
+#include "core/KwVariant.h"
+#include "core/SafePointerPool.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "KwRuntimeError.h"
-#include "SafePointer.h"
+#include "core/KwRuntimeError.h"
+#include "core/SafePointer.h"
 
 // The test types live in the global namespace, like the framework's own, so
 // that their mangled names are the short form the reports use.

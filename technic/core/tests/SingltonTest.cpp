@@ -7,11 +7,11 @@
 #include <new>
 #include <string>
 
-#include "KwMutex.h"
-#include "KwMutexIDAlloc.h"
-#include "NullKwMutexChecker.h"
-#include "Singlton.h"
-#include "SingltonRegistry.h"
+#include "core/KwMutex.h"
+#include "core/KwMutexIDAlloc.h"
+#include "core/NullKwMutexChecker.h"
+#include "core/Singlton.h"
+#include "core/SingltonRegistry.h"
 
 namespace
 {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "MachineInfo.h"
-#include "SystemInfoParser.h"
 #include "XmlTestFiles.h"
+#include "device/MachineInfo.h"
+#include "device/SystemInfoParser.h"
 
 namespace
 {

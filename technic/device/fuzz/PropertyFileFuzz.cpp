@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "KwNew.h"
-#include "Property.h"
-#include "SafePointer.h"
 #include "XmlTestFiles.h"
+#include "core/KwNew.h"
+#include "core/SafePointer.h"
+#include "device/Property.h"
 
 namespace
 {

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "KwNew.h"
-#include "KwVariant.h"
 #include "LockSites.h"
-#include "MachineInfo.h"
 #include "ScopedTempDir.h"
-#include "SystemInfoParser.h"
 #include "XmlTestFiles.h"
+#include "core/KwNew.h"
+#include "core/KwVariant.h"
+#include "device/MachineInfo.h"
+#include "device/SystemInfoParser.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "ScopedTempDir.h"
 #include "XmlTestFiles.h"
-#include "machine_info_text.h"
+#include "device/machine_info_text.h"
 
 namespace
 {

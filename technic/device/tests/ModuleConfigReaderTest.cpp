@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "ModuleRecord.h"
 #include "ScopedTempDir.h"
-#include "XmlConfigureTool.h"
 #include "XmlTestFiles.h"
-#include "module_config_reader.h"
+#include "device/ModuleRecord.h"
+#include "device/module_config_reader.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

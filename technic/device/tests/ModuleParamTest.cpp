@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "module_param.h"
+#include "device/module_param.h"
 
 namespace
 {

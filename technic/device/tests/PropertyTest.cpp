@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "ForkedChild.h"
-#include "KwNew.h"
-#include "Property.h"
-#include "SafePointer.h"
 #include "ScopedTempDir.h"
 #include "XmlTestFiles.h"
+#include "core/KwNew.h"
+#include "core/SafePointer.h"
+#include "device/Property.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "AtomicFileWriter.h"
 #include "PlatformFault.h"
 #include "ScopedTempDir.h"
 #include "XmlTestFiles.h"
+#include "io/AtomicFileWriter.h"
 
 // Each step of a whole-file write made to fail in turn through the platform
 // layer: the old file stays byte for byte, with its mode, the failure is

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "AtomicFileWriter.h"
 #include "ScopedTempDir.h"
 #include "XmlTestFiles.h"
+#include "io/AtomicFileWriter.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "FileLock.h"
 #include "ForkedChild.h"
-#include "PrintSwitch.h"
 #include "ScopedTempDir.h"
+#include "core/PrintSwitch.h"
+#include "io/FileLock.h"
 
 namespace
 {

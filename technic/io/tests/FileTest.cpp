@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Eventually.h"
-#include "File.h"
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
+#include "io/File.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "ThreadInterrupter.h"
-#include "io_util.h"
+#include "io/io_util.h"
 
 // The write-everything loop on pipes and sockets: partial writes, writes
 // that signals interrupt, and writes that fail.

@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "time_util.h"
+#include "io/time_util.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "TimeValue.h"
+#include "io/TimeValue.h"
 
 namespace
 {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "ForkedChild.h"
-#include "Logger.h"
 #include "PlatformFault.h"
 #include "ScopedTempDir.h"
-#include "SignalSafeLog.h"
 #include "XmlTestFiles.h"
+#include "log/Logger.h"
+#include "log/SignalSafeLog.h"
 
 // The rotation every log shares (SignalSafeLog::moveToBackup, through Logger,
 // SystemLogger and the signal handler's logs): names at the length limit, its

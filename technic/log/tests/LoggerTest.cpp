@@ -10,9 +10,9 @@
 
 #include "ForkedChild.h"
 #include "LogLines.h"
-#include "Logger.h"
-#include "PrintSwitch.h"
 #include "ScopedTempDir.h"
+#include "core/PrintSwitch.h"
+#include "log/Logger.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 
 #include "LogLines.h"
 #include "ScopedTempDir.h"
-#include "SignalSafeLog.h"
-#include "SignalSafeText.h"
+#include "log/SignalSafeLog.h"
+#include "log/SignalSafeText.h"
 
 TEST(SignalSafeText, NumbersAsPrintfWritesThem)
 {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "ForkedChild.h"
-#include "IKwMutexChecker.h"
-#include "KwVariant.h"
-#include "KwMutex.h"
 #include "LogLines.h"
-#include "PrintSwitch.h"
 #include "ScopedTempDir.h"
-#include "SystemLogger.h"
+#include "core/IKwMutexChecker.h"
+#include "core/KwMutex.h"
+#include "core/KwVariant.h"
+#include "core/PrintSwitch.h"
+#include "log/SystemLogger.h"
 
 // The process-wide log cannot go back to uninitialised, so every test drives
 // it in a forked child and reads the results from here.

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "SerialPeer.h"
-#include "UART.h"
+#include "serial/UART.h"
 
 // Built with a line driver whose transmitter never empties.
 

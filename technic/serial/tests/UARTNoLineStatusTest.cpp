@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "SerialPeer.h"
-#include "UART.h"
+#include "serial/UART.h"
 
 // Built without the platform layer: a pseudo-terminal has no line status
 // register, so the transmitter state cannot be read.

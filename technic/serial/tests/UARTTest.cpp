@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "Eventually.h"
-#include "KwVariant.h"
-#include "PrintSwitch.h"
 #include "SerialPeer.h"
 #include "ThreadInterrupter.h"
-#include "UART.h"
+#include "core/KwVariant.h"
+#include "core/PrintSwitch.h"
+#include "serial/UART.h"
 
 // The serial port against a pseudo-terminal, with the platform layer
 // answering the line status (a pseudo-terminal has none of its own).

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "ShellWord.h"
+#include "system/ShellWord.h"
 
 namespace
 {

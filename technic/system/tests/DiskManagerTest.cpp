@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "CommandService.h"
-#include "DiskManager.h"
-#include "KwVariant.h"
-#include "PrintSwitch.h"
 #include "Sandbox.h"
 #include "ScopedTempDir.h"
+#include "core/KwVariant.h"
+#include "core/PrintSwitch.h"
+#include "system/DiskManager.h"
 
 namespace
 {

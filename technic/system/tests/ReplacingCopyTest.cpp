@@ -1,4 +1,4 @@
-#include "ReplacingCopy.h"
+#include "system/ReplacingCopy.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DiskManager.h"
-#include "ReplacingCopy.h"
-#include "ShellWord.h"
-#include "SystemControl.h"
+#include "system/DiskManager.h"
+#include "system/ReplacingCopy.h"
+#include "system/ShellWord.h"
+#include "system/SystemControl.h"
 
 int main(int argc, char** argv)
 {

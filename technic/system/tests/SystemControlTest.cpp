@@ -14,9 +14,9 @@
 #include "Eventually.h"
 #include "ForkedChild.h"
 #include "Sandbox.h"
-#include "ShellWord.h"
-#include "SystemControl.h"
 #include "ThreadInterrupter.h"
+#include "system/ShellWord.h"
+#include "system/SystemControl.h"
 
 namespace
 {

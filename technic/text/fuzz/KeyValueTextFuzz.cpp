@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "key_value_util.h"
+#include "text/key_value_util.h"
 
 namespace
 {

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "StringParser.h"
-#include "string_util.h"
-#include "value_convert.h"
+#include "text/StringParser.h"
+#include "text/string_util.h"
+#include "text/value_convert.h"
 
 namespace
 {

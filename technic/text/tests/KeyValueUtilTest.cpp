@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "key_value_util.h"
+#include "text/key_value_util.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "KwNew.h"
-#include "StringParser.h"
+#include "core/KwNew.h"
+#include "text/StringParser.h"
 
 namespace
 {

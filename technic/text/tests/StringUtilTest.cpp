@@ -5,7 +5,7 @@
 #include <string>
 
 #include "IconvTool.h"
-#include "string_util.h"
+#include "text/string_util.h"
 
 namespace
 {

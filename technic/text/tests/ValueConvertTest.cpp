@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "value_convert.h"
+#include "text/value_convert.h"
 
 // Every case runs on the camera's build (long 32-bit, plain char unsigned)
 // and on the host's (long 64-bit, plain char signed) and expects the same.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "FIFOChannel.h"
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
 #include "TestFifo.h"
+#include "thread/FIFOChannel.h"
 
 namespace
 {

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "FIFOChannel.h"
-#include "GThreadFIFOComm.h"
-#include "GThreadInfo.h"
-#include "SafePointer.h"
 #include "TestFifo.h"
+#include "core/SafePointer.h"
+#include "thread/FIFOChannel.h"
+#include "thread/GThreadFIFOComm.h"
+#include "thread/GThreadInfo.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "GThreadInfo.h"
+#include "thread/GThreadInfo.h"
 
 TEST(GThreadInfo, DefaultsAndTheTwoArgumentForm)
 {

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "GThread.h"
-#include "KwMutexGuard.h"
 #include "LogLines.h"
 #include "PrivateMnt.h"
 #include "ScopedTempDir.h"
-#include "SystemControl.h"
 #include "TestFifo.h"
 #include "TestThreads.h"
-#include "function.h"
+#include "core/KwMutexGuard.h"
+#include "core/function.h"
+#include "system/SystemControl.h"
+#include "thread/GThread.h"
 
 namespace
 {

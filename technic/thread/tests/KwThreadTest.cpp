@@ -5,18 +5,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "KwMutex.h"
-#include "KwMutexGuard.h"
-#include "KwThread.h"
-#include "KwVariant.h"
 #include "LogLines.h"
-#include "MutexRecord.h"
-#include "MutexRecordGuard.h"
-#include "PrintSwitch.h"
 #include "PrivateMnt.h"
-#include "SystemControl.h"
 #include "TestThreads.h"
-#include "ThreadInfoManager.h"
+#include "core/KwMutex.h"
+#include "core/KwMutexGuard.h"
+#include "core/KwVariant.h"
+#include "core/MutexRecord.h"
+#include "core/MutexRecordGuard.h"
+#include "core/PrintSwitch.h"
+#include "system/SystemControl.h"
+#include "thread/KwThread.h"
+#include "thread/ThreadInfoManager.h"
 
 namespace
 {

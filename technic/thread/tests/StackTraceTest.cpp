@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "stack_trace.h"
+#include "thread/stack_trace.h"
 
 namespace
 {

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "Eventually.h"
-#include "KwThread.h"
-#include "TimeValue.h"
-#include "time_util.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
+#include "thread/KwThread.h"
 
 // Helpers of the thread tests.
 

@@ -4,8 +4,8 @@
 
 #include "LogLines.h"
 #include "PrivateMnt.h"
-#include "SystemControl.h"
-#include "ThreadInfoManager.h"
+#include "system/SystemControl.h"
+#include "thread/ThreadInfoManager.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "ThreadNameTable.h"
+#include "thread/ThreadNameTable.h"
 
 TEST(ThreadNameTable, ReaderFindsTheNamesPublishedBeforeIt)
 {

@@ -16,11 +16,11 @@
 #include <string>
 #include <thread>
 
-#include "KwThread.h"
-#include "SystemControl.h"
-#include "ThreadInfoManager.h"
-#include "TimeValue.h"
-#include "time_util.h"
+#include "io/TimeValue.h"
+#include "io/time_util.h"
+#include "system/SystemControl.h"
+#include "thread/KwThread.h"
+#include "thread/ThreadInfoManager.h"
 
 namespace
 {

@@ -22,11 +22,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "KwXmlDocument.h"
-#include "SafePointer.h"
-#include "XmlConfigureNode.h"
-#include "XmlConfigureTool.h"
 #include "XmlTestFiles.h"
+#include "core/SafePointer.h"
+#include "xml/KwXmlDocument.h"
+#include "xml/XmlConfigureNode.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

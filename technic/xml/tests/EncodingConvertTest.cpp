@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "IconvHandle.h"
 #include "IconvTool.h"
-#include "encoding_convert.h"
-#include "xml_text_charset.h"
+#include "text/IconvHandle.h"
+#include "text/encoding_convert.h"
+#include "xml/xml_text_charset.h"
 
 // Corvane's charset conversions, checked against iconv(1), and the charset
 // steps of its converting configuration tool.

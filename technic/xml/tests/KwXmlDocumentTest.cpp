@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "Eventually.h"
-#include "FileLock.h"
 #include "ForkedChild.h"
-#include "KwNew.h"
-#include "KwVariant.h"
-#include "KwXmlDocument.h"
 #include "ScopedTempDir.h"
 #include "XmlTestFiles.h"
+#include "core/KwNew.h"
+#include "core/KwVariant.h"
+#include "io/FileLock.h"
+#include "xml/KwXmlDocument.h"
 
 namespace
 {

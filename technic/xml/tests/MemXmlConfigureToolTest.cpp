@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "MemXmlConfigureTool.h"
-#include "SafePointer.h"
-#include "XmlConfigureNode.h"
+#include "core/SafePointer.h"
+#include "xml/MemXmlConfigureTool.h"
+#include "xml/XmlConfigureNode.h"
 
 namespace
 {

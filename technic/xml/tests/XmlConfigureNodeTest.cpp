@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "KwXmlDocument.h"
-#include "SafePointer.h"
-#include "XmlConfigureItem.h"
-#include "XmlConfigureNode.h"
+#include "core/SafePointer.h"
+#include "xml/KwXmlDocument.h"
+#include "xml/XmlConfigureItem.h"
+#include "xml/XmlConfigureNode.h"
 
 namespace
 {

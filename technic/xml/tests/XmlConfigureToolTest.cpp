@@ -10,11 +10,11 @@
 
 #include "ForkedChild.h"
 #include "IconvTool.h"
-#include "SafePointer.h"
 #include "ScopedTempDir.h"
-#include "XmlConfigureNode.h"
-#include "XmlConfigureTool.h"
 #include "XmlTestFiles.h"
+#include "core/SafePointer.h"
+#include "xml/XmlConfigureNode.h"
+#include "xml/XmlConfigureTool.h"
 
 namespace
 {

@@ -13,10 +13,10 @@
 #include <type_traits>
 
 #include "ForkedChild.h"
-#include "KwVariant.h"
 #include "ScopedTempDir.h"
-#include "XmlFile.h"
 #include "XmlTestFiles.h"
+#include "core/KwVariant.h"
+#include "xml/XmlFile.h"
 
 namespace
 {

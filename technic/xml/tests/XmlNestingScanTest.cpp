@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "KwXmlDocument.h"
-#include "XmlNestingScan.h"
+#include "xml/KwXmlDocument.h"
+#include "xml/XmlNestingScan.h"
 
 namespace
 {
