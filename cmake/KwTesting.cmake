@@ -1,6 +1,6 @@
 include(GoogleTest)
 
-# The framework library is built once per deliverable group; see technic/KwVariant.h.
+# The framework library is built once per deliverable group; see technic/core/KwVariant.h.
 set(KW_VARIANTS warn named legacy)
 
 # kw_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [PROPERTIES <name> <value>...])
