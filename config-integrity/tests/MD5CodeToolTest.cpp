@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ScopedTempDir.h"
+#include "TestFiles.h"
 
 namespace
 {
@@ -33,8 +33,8 @@ class MD5CodeToolTest : public ::testing::Test
 protected:
     MD5CodeToolTest()
     {
-        std::ofstream(m_folder.file("abc")) << "abc";
-        std::ofstream(m_folder.file("empty"));
+        writeBytes(m_folder.file("abc"), "abc");
+        writeBytes(m_folder.file("empty"), "");
     }
 
     std::string abc() const { return m_folder.file("abc"); }

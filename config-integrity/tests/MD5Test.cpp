@@ -15,7 +15,7 @@
 #include "Md5sum.h"
 #include "PlatformFault.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 
 namespace
 {
@@ -34,11 +34,6 @@ std::string randomBytes(size_t size, unsigned seed)
     for (char& byte : bytes)
         byte = static_cast<char>(generator());
     return bytes;
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 // The test suite of RFC 1321, appendix A.5.
@@ -102,7 +97,7 @@ TEST(MD5Test, FileDigestIsTheDigestOfItsBytesAndAgreesWithMd5sum)
     for (size_t size : sizes) {
         const std::string path = folder.file("f" + std::to_string(size));
         const std::string content = randomBytes(size, static_cast<unsigned>(size));
-        writeFile(path, content);
+        writeBytes(path, content);
         std::string digest = "untouched";
         ASSERT_EQ(1, MD5CodeTool().getFileMD5Code(path, digest)) << size;
         EXPECT_EQ(hexOf(content), digest) << size;
@@ -173,7 +168,7 @@ TEST(MD5Test, AReadThatFailsPartWayGivesNoDigest)
 {
     ScopedTempDir folder;
     const std::string path = folder.file("large");
-    writeFile(path, randomBytes(3 * MD5::READ_SIZE, 3));
+    writeBytes(path, randomBytes(3 * MD5::READ_SIZE, 3));
     std::string digest = "untouched";
     {
         const ScopedPlatformFault fault("read:" + path);

@@ -20,7 +20,7 @@
 
 #include "ConfigSetLoader.h"
 #include "FuzzSupport.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 
 namespace
 {

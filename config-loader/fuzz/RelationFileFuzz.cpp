@@ -13,7 +13,7 @@
 
 #include "ConfigSetLoader.h"
 #include "FuzzSupport.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 
 namespace
 {

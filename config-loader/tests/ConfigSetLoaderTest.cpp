@@ -6,7 +6,7 @@
 #include "ConfigSetLoader.h"
 #include "RelationXml.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 
 #include "FileLockWaits.h"
 #include "ScopedTempDir.h"
+#include "TestFiles.h"
 #include "XmlConfigureTool.h"
-#include "XmlTestFiles.h"
 
 namespace
 {

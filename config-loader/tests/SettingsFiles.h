@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 
 // What the tests of the network and server settings files share: a file in
 // a scoped folder read with one of SystemInfoParser's readers, and texts of

@@ -31,7 +31,7 @@
 #include "MCUUpdateRespCommand.h"
 #include "MCUVersionRespCommand.h"
 #include "NoteLog.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 
 namespace
 {

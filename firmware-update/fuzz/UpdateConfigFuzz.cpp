@@ -24,9 +24,9 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "TestFiles.h"
 #include "UpdateConfig.h"
 #include "UpdateLoader.h"
-#include "XmlTestFiles.h"
 
 namespace
 {

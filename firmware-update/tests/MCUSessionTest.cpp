@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "NoteLog.h"
 #include "ScopedTempDir.h"
 #include "SerialPeer.h"
+#include "TestFiles.h"
 #include "ThreadInterrupter.h"
 #include "core/SafePointer.h"
 
@@ -39,12 +38,6 @@ const Bytes HARDWARE_ANSWER{0xFE, 0x06, 0x0C, 0x02, 0x0A, 0x1B, 0x39, 0xFF};
 // What the controller says to a stop-upload: no answer that the tool asks for.
 const Bytes STOP_UPLOAD_ANSWER{0xFE, 0x05, 0x08, 0x01, 0x00, 0x0E, 0xFF};
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class MCUSessionTest : public testing::Test
 {
 protected:
@@ -61,7 +54,7 @@ protected:
         ASSERT_EQ(1, opened);
     }
 
-    std::string noteLog() const { return readFile(m_folder.file("MCUUpdateNote.log")); }
+    std::string noteLog() const { return readBytes(m_folder.file("MCUUpdateNote.log")); }
 
     /// receiveResponse with its printed output.
     int receive(SafePointer<MCUCommand>& out, int responseId, std::string& printed)

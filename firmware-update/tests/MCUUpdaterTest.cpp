@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "ScopedTempDir.h"
 #include "SerialPeer.h"
 #include "SimulatedController.h"
+#include "TestFiles.h"
 #include "UpdateFileInfo.h"
 #include "UpdateResults.h"
 
@@ -38,12 +37,6 @@ UpdateFileInfo imageInfo(const FirmwareVersion& imageVersion, bool force, bool h
     info.setForceUpdate(force);
     info.setHigherVersion(higher);
     return info;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // A try with the session's shortest read time-out (500 ms) and no wait
@@ -89,7 +82,7 @@ protected:
         const std::vector<Kind> all = kinds();
         return static_cast<size_t>(std::count(all.begin(), all.end(), kind));
     }
-    std::string notes() const { return readText(m_dir.file("MCUUpdateNote.log")); }
+    std::string notes() const { return readBytes(m_dir.file("MCUUpdateNote.log")); }
 
     ScopedTempDir m_dir;
     SerialPeer m_peer;

@@ -1,22 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "NoteLog.h"
 #include "ScopedTempDir.h"
+#include "TestFiles.h"
 
 // The note log in a scoped folder: appended while below its limit, always printed.
 
 namespace
 {
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class NoteLogTest : public testing::Test
 {
 protected:
@@ -44,13 +37,13 @@ protected:
 TEST_F(NoteLogTest, NotesAreAppendedUntilTheLogHoldsItsLimit)
 {
     const std::string almostFull(static_cast<size_t>(NOTE_LOG_LIMIT) - 1, 'x');
-    std::ofstream(m_path, std::ios::binary) << almostFull;
+    writeBytes(m_path, almostFull);
     // One byte below the limit: the whole note still goes in.
     EXPECT_EQ("first\n", print("first\n"));
-    EXPECT_EQ(almostFull + "first\n", readText(m_path));
+    EXPECT_EQ(almostFull + "first\n", readBytes(m_path));
     // At or past the limit the notes are only printed.
     EXPECT_EQ("second\n", print("second\n"));
-    EXPECT_EQ(almostFull + "first\n", readText(m_path));
+    EXPECT_EQ(almostFull + "first\n", readBytes(m_path));
 }
 
 TEST_F(NoteLogTest, RemovingTheLogIsNoErrorWhenItIsMissing)
@@ -58,7 +51,7 @@ TEST_F(NoteLogTest, RemovingTheLogIsNoErrorWhenItIsMissing)
     EXPECT_EQ(1, removeNoteLog());
     print("note\n");
     EXPECT_EQ(1, removeNoteLog());
-    EXPECT_EQ("", readText(m_path));
+    EXPECT_EQ("", readBytes(m_path));
     // A log that cannot be written to still prints.
     setNoteLogPath(m_dir.file("absent/MCUUpdateNote.log"));
     EXPECT_EQ("note\n", print("note\n"));
@@ -79,6 +72,6 @@ TEST_F(NoteLogTest, FormattedNotesAreWrittenWholeWhateverTheirLength)
         const std::string expected =
             "open flie success !(" + path + ")\nUpdate HardwareInfo: " + hardware + "\nnext\n";
         EXPECT_EQ(expected, testing::internal::GetCapturedStdout());
-        EXPECT_EQ(expected, readText(m_path));
+        EXPECT_EQ(expected, readBytes(m_path));
     }
 }

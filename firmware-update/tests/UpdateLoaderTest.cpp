@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "FirmwareImage.h"
 #include "NumberText.h"
 #include "ScopedTempDir.h"
+#include "TestFiles.h"
 #include "UpdateConfig.h"
 #include "UpdateConfigText.h"
 #include "UpdateImageFile.h"
@@ -35,7 +35,7 @@ protected:
     std::string writeConfig(const std::vector<XmlAttributes>& items, const XmlAttributes& param = updateParam("/dev/ttyS1"))
     {
         const std::string path = m_dir.file("MCUUpdate.xml");
-        std::ofstream(path) << updateConfigText(param, items);
+        writeBytes(path, updateConfigText(param, items));
         return path;
     }
 
@@ -134,7 +134,7 @@ TEST_F(UpdateLoaderTest, AnIncompleteConfigurationFailsWhole)
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         const std::string path = m_dir.file("MCUUpdate.xml");
-        std::ofstream(path) << text;
+        writeBytes(path, text);
         UpdateConfig config;
         config.m_param.setDeviceName("unchanged");
         EXPECT_EQ(0, readUpdateConfig(path, config));
@@ -159,7 +159,7 @@ TEST_F(UpdateLoaderTest, ADeeplyNestedConfigurationDoesNotLoad)
         deep += "</a>";
     text.insert(text.rfind("</Configure>"), deep);
     const std::string path = m_dir.file("MCUUpdate.xml");
-    std::ofstream(path) << text;
+    writeBytes(path, text);
     UpdateLoader loader(imageDir());
     EXPECT_EQ(0, loader.load(path));
     EXPECT_TRUE(loader.getFiles().empty());

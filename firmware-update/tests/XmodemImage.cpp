@@ -1,9 +1,8 @@
 #include "XmodemImage.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
+#include "TestFiles.h"
 #include "XmodemSender.h"
 
 std::vector<unsigned char> makeXmodemImage(size_t size)
@@ -19,8 +18,7 @@ std::vector<unsigned char> makeXmodemImage(size_t size)
 
 std::string writeXmodemImage(const std::string& path, const std::vector<unsigned char>& image)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    writeBytes(path, std::string(image.begin(), image.end()));
     return path;
 }
 
@@ -33,6 +31,6 @@ std::vector<unsigned char> padXmodemImage(std::vector<unsigned char> image)
 
 std::vector<unsigned char> readXmodemImage(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const std::string bytes = readBytes(path);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }

@@ -3,9 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "PseudoTerminal.h"
 #include "ScopedTempDir.h"
 #include "ScriptedReceiver.h"
+#include "TestFiles.h"
 #include "XmodemImage.h"
 #include "XmodemSender.h"
 
@@ -99,11 +98,7 @@ protected:
         return sending.get();
     }
 
-    std::string noteLog() const
-    {
-        std::ifstream file(m_dir.file("MCUUpdateNote.log"), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    std::string noteLog() const { return readBytes(m_dir.file("MCUUpdateNote.log")); }
 
     // Reads one block and checks that it is the given one, whole.
     void expectBlock(int number, const Frame& frame) const

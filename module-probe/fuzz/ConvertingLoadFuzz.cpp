@@ -13,7 +13,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "module_config_edit.h"
 #include "module_probe.h"
 #include "text/encoding_convert.h"

@@ -5,7 +5,7 @@
 
 #include "ModuleConfigText.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "core/KwVariant.h"
 #include "device/module_config_reader.h"
 #include "xml/XmlConfigureTool.h"

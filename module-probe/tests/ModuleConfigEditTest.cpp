@@ -5,7 +5,7 @@
 
 #include "ModuleConfigText.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "module_config_edit.h"
 
 // The two edits of the module configuration on files in a scoped folder.

@@ -7,7 +7,7 @@
 #include "ScopedTempDir.h"
 #include "SerialPeer.h"
 #include "SimulatedCameraModule.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "module_probe.h"
 #include "probe_frame.h"
 

@@ -15,7 +15,7 @@
 #include "CommandService.h"
 #include "ModuleToolsWorld.h"
 #include "Sandbox.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 
 namespace
 {

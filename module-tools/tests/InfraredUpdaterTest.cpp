@@ -10,7 +10,7 @@
 #include "ModuleToolsWorld.h"
 #include "Sandbox.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "gpio_state.h"
 
 namespace

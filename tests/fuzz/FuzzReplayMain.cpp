@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // Optional in a target, as under libFuzzer.

@@ -4,11 +4,10 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "ScopedTempDir.h"
+#include "TestFiles.h"
 
 // The system's iconv(1), the reference that tests check every charset
 // conversion against: the same bytes through the tool, in a scoped folder.
@@ -26,13 +25,11 @@ inline IconvRun runIconv(const std::string& from, const std::string& to, const s
     ScopedTempDir folder;
     const std::string inPath = folder.file("in");
     const std::string outPath = folder.file("out");
-    std::ofstream(inPath, std::ios::binary) << in;
+    writeBytes(inPath, in);
     const std::string command =
         "iconv -f '" + from + "' -t '" + to + "' < " + inPath + " > " + outPath + " 2>/dev/null";
     const int status = system(command.c_str());
-    std::ifstream result(outPath, std::ios::binary);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0,
-            std::string(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>())};
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, readBytes(outPath)};
 }
 
 #endif

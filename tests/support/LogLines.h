@@ -2,31 +2,17 @@
 #define LOG_LINES_H
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// Reading back what the logs wrote.
+#include "TestFiles.h"
 
-inline bool fileExists(const std::string& path)
-{
-    struct stat status{};
-    return stat(path.c_str(), &status) == 0;
-}
-
-/// The whole file; "" when it cannot be read.
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+// Checking what the logs wrote: their lines, and each line's time stamp,
+// title and text. The files themselves are read with TestFiles.h.
 
 /// The lines of a text, without their '\n'; a last line without one counts too.
 inline std::vector<std::string> splitLines(const std::string& text)

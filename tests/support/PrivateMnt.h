@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ForkedChild.h"
+#include "TestFiles.h"
 
 // Tests of code that writes the system's fixed log paths (/mnt/mtd/log/...):
 // the body runs in a forked child whose /mnt is a fresh, empty tmpfs in a
@@ -50,12 +49,10 @@ inline PrivateMntResult runWithPrivateMnt(const std::function<int()>& body, cons
         const int status = body();
         // "<path>\n<size>\n<content>" for each file that exists.
         for (const std::string& path : files) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
+            if (!fileExists(path))
                 continue;
-            std::ostringstream content;
-            content << in.rdbuf();
-            const std::string record = path + "\n" + std::to_string(content.str().size()) + "\n" + content.str();
+            const std::string content = readBytes(path);
+            const std::string record = path + "\n" + std::to_string(content.size()) + "\n" + content;
             (void)!write(transfer[1], record.data(), record.size());
         }
         close(transfer[1]);

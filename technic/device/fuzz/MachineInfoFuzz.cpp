@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "device/MachineInfo.h"
 #include "device/SystemInfoParser.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "core/KwNew.h"
 #include "core/SafePointer.h"
 #include "device/Property.h"

@@ -5,7 +5,7 @@
 
 #include "LockSites.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "core/KwNew.h"
 #include "core/KwVariant.h"
 #include "device/MachineInfo.h"

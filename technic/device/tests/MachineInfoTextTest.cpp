@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "device/machine_info_text.h"
 
 namespace

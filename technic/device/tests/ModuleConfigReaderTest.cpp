@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "device/ModuleRecord.h"
 #include "device/module_config_reader.h"
 #include "xml/XmlConfigureTool.h"

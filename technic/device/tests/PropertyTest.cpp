@@ -11,7 +11,7 @@
 
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "core/KwNew.h"
 #include "core/SafePointer.h"
 #include "device/Property.h"

@@ -8,7 +8,7 @@
 
 #include "PlatformFault.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "io/AtomicFileWriter.h"
 
 // Each step of a whole-file write made to fail in turn through the platform

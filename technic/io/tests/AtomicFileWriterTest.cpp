@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "io/AtomicFileWriter.h"
 
 namespace

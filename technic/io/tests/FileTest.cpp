@@ -7,14 +7,13 @@
 #include <clocale>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Eventually.h"
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
+#include "TestFiles.h"
 #include "io/File.h"
 
 namespace
@@ -28,17 +27,13 @@ protected:
 
     std::string create(const std::string& name, const std::string& content) const
     {
-        std::ofstream(path(name), std::ios::binary) << content;
+        writeBytes(path(name), content);
         return path(name);
     }
 
-    std::string contentOf(const std::string& name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string contentOf(const std::string& name) const { return readBytes(path(name)); }
 
-    bool present(const std::string& name) const { return access(path(name).c_str(), F_OK) == 0; }
+    bool present(const std::string& name) const { return fileExists(path(name)); }
 
     ScopedTempDir m_folder;
 };

@@ -8,7 +8,7 @@
 #include "ForkedChild.h"
 #include "PlatformFault.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "log/Logger.h"
 #include "log/SignalSafeLog.h"
 

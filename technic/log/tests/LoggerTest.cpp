@@ -41,7 +41,7 @@ protected:
     std::vector<std::string> textsOf(const std::string& path) const
     {
         std::vector<std::string> texts;
-        for (const std::string& line : splitLines(readFile(path))) {
+        for (const std::string& line : splitLines(readBytes(path))) {
             const size_t start = line.find(",[T] ");
             const std::string text = start == std::string::npos ? "" : line.substr(start + 5);
             EXPECT_TRUE(isLogLine(line, "T", text, m_earliest, time(nullptr)));
@@ -84,7 +84,7 @@ TEST_F(LoggerTest, LinesCarryTheLocalTimeTitleAndText)
     EXPECT_FALSE(fileExists(m_strPath)); // init touches no file
     logger.write("Reboot", "watchdog, then a reboot");
     logger.write("SystemStop", "");
-    const std::string content = readFile(m_strPath);
+    const std::string content = readBytes(m_strPath);
     ASSERT_EQ('\n', content.back());
     const std::vector<std::string> lines = splitLines(content);
     ASSERT_EQ(2u, lines.size());
@@ -101,12 +101,12 @@ TEST_F(LoggerTest, FullFileMovesToItsBackupBeforeTheNextLine)
     for (int n = 1; n <= 3; ++n)
         logger.write("T", numbered(n).c_str());
     // 70 bytes took a third line: the file may pass its maximum by one line.
-    EXPECT_EQ(3 * LINE_BYTES, readFile(m_strPath).size());
+    EXPECT_EQ(3 * LINE_BYTES, readBytes(m_strPath).size());
     EXPECT_FALSE(fileExists(m_strPath + ".1"));
-    const std::string full = readFile(m_strPath);
+    const std::string full = readBytes(m_strPath);
 
     logger.write("T", numbered(4).c_str());
-    EXPECT_EQ(full, readFile(m_strPath + ".1"));
+    EXPECT_EQ(full, readBytes(m_strPath + ".1"));
     EXPECT_EQ(std::vector<std::string>{numbered(4)}, textsOf(m_strPath));
     EXPECT_EQ(m_strPath + ".1", logger.getBackupName()); // one backup: the index stays 0
 }

@@ -81,7 +81,7 @@ TEST(SignalSafeLog, LineHasTheLogFormatInLocalTime)
     SignalSafeLog::prepareClock();
     const time_t earliest = time(nullptr);
     SignalSafeLog::writeOnce(path.c_str(), "SignalError", "thread(main) received a signal info(x)", 102400);
-    const std::vector<std::string> lines = splitLines(readFile(path));
+    const std::vector<std::string> lines = splitLines(readBytes(path));
     ASSERT_EQ(1u, lines.size());
     EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(main) received a signal info(x)", earliest, time(nullptr)));
 }
@@ -94,7 +94,7 @@ TEST(SignalSafeLog, TextsOfAnyLengthAreWrittenWhole)
     const std::string name(5000, 'n');
     SignalSafeLog::writeOnce(path.c_str(), "SignalError", {"thread(", name.c_str(), ")"}, 102400);
     SignalSafeLog::writeOnce(path.c_str(), "SignalError", name.c_str(), 102400);
-    const std::vector<std::string> lines = splitLines(readFile(path));
+    const std::vector<std::string> lines = splitLines(readBytes(path));
     ASSERT_EQ(2u, lines.size());
     EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(" + name + ")", earliest, time(nullptr)));
     EXPECT_TRUE(isLogLine(lines[1], "SignalError", name, earliest, time(nullptr)));
@@ -118,12 +118,12 @@ TEST(SignalSafeLog, FullFileMovesToItsFirstBackup)
     }
     // 99 bytes are below the maximum of 100: the line is appended.
     SignalSafeLog::writeOnce(path.c_str(), "SystemStop", "one", 100);
-    const std::string grown = readFile(path);
+    const std::string grown = readBytes(path);
     EXPECT_EQ(std::string(99, 'a'), grown.substr(0, 99));
     // Now full: moved to .1 (replacing it), the line starts a new file.
     SignalSafeLog::writeOnce(path.c_str(), "SystemStop", "two", 100);
-    EXPECT_EQ(grown, readFile(path + ".1"));
-    const std::vector<std::string> lines = splitLines(readFile(path));
+    EXPECT_EQ(grown, readBytes(path + ".1"));
+    const std::vector<std::string> lines = splitLines(readBytes(path));
     ASSERT_EQ(1u, lines.size());
     EXPECT_TRUE(isLogLine(lines[0], "SystemStop", "two", 0, time(nullptr)));
     EXPECT_FALSE(fileExists(path + ".2"));

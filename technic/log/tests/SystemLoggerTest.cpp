@@ -59,7 +59,7 @@ protected:
 
     testing::AssertionResult holdsLine(const std::string& path, const std::string& title, const std::string& text)
     {
-        std::string content = readFile(path);
+        std::string content = readBytes(path);
         if (content.empty() || content.back() != '\n')
             return testing::AssertionFailure() << path << " holds \"" << content << "\"";
         content.pop_back();
@@ -187,12 +187,12 @@ TEST_F(SystemLoggerTest, RotatesByKilobytesThroughItsBackups)
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.path);
-        const std::vector<std::string> lines = splitLines(readFile(e.path));
+        const std::vector<std::string> lines = splitLines(readBytes(e.path));
         ASSERT_EQ(static_cast<size_t>(e.last - e.first + 1), lines.size());
         for (int n = e.first; n <= e.last; ++n)
             EXPECT_TRUE(isLogLine(lines[n - e.first], "M", sizedText(n) + ",in F,line 1", m_earliest, time(nullptr)));
     }
-    EXPECT_EQ(1024u, readFile(m_strPath + ".1").size());
+    EXPECT_EQ(1024u, readBytes(m_strPath + ".1").size());
     EXPECT_FALSE(fileExists(m_strPath + ".3"));
     EXPECT_FALSE(fileExists(other + ".1"));
 }
@@ -215,7 +215,7 @@ TEST_F(SystemLoggerTest, AllThreadsOfTheProcessWriteWholeLines)
                   return 0;
               }));
     std::set<std::string> seen;
-    for (const std::string& line : splitLines(readFile(m_strPath))) {
+    for (const std::string& line : splitLines(readBytes(m_strPath))) {
         const size_t start = line.find(",[M] ");
         const size_t end = line.find(",in F,line ");
         ASSERT_NE(std::string::npos, start) << line;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "CommandService.h"
 #include "Sandbox.h"
 #include "ScopedTempDir.h"
+#include "TestFiles.h"
 #include "core/KwVariant.h"
 #include "core/PrintSwitch.h"
 #include "system/DiskManager.h"
@@ -22,10 +22,7 @@ class DiskManagerTest : public testing::Test
 {
 protected:
     std::string path(const std::string& name) const { return m_dir.file(name); }
-    void makeFile(const std::string& name, const std::string& content = "")
-    {
-        std::ofstream(path(name)) << content;
-    }
+    void makeFile(const std::string& name, const std::string& content = "") { writeBytes(path(name), content); }
     void makeDir(const std::string& name) { ASSERT_EQ(0, mkdir(path(name).c_str(), 0755)); }
     bool isDir(const std::string& name) const
     {
@@ -186,8 +183,7 @@ TEST_F(DiskManagerTest, CreateAndRemoveFile)
     makeFile("existing", "kept");
     EXPECT_EQ(1, DiskManager::createFile(path("new").c_str()));
     EXPECT_EQ(1, DiskManager::createFile(path("existing").c_str()));
-    std::ifstream existing(path("existing"));
-    EXPECT_EQ("kept", std::string(std::istreambuf_iterator<char>(existing), {}));
+    EXPECT_EQ("kept", readBytes(path("existing")));
     EXPECT_EQ(0, DiskManager::createFile(path("no/such/dir").c_str()));
     EXPECT_EQ(1, DiskManager::removeFile(path("new").c_str()));
     EXPECT_EQ(0, DiskManager::removeFile(path("new").c_str()));

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "core/SafePointer.h"
 #include "xml/KwXmlDocument.h"
 #include "xml/XmlConfigureNode.h"

@@ -21,7 +21,7 @@
 #include "Eventually.h"
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "core/KwNew.h"
 #include "core/KwVariant.h"
 #include "io/FileLock.h"

@@ -11,7 +11,7 @@
 #include "ForkedChild.h"
 #include "IconvTool.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "core/SafePointer.h"
 #include "xml/XmlConfigureNode.h"
 #include "xml/XmlConfigureTool.h"

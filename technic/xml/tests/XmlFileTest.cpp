@@ -14,7 +14,7 @@
 
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
-#include "XmlTestFiles.h"
+#include "TestFiles.h"
 #include "core/KwVariant.h"
 #include "xml/XmlFile.h"
 

@@ -1,5 +1,5 @@
-#ifndef XML_TEST_FILES_H
-#define XML_TEST_FILES_H
+#ifndef TEST_FILES_H
+#define TEST_FILES_H
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,15 +9,17 @@
 #include <set>
 #include <string>
 
-// Whole-file bytes and directory listings: for the XML layer's tests, and
-// for the fuzz targets, which write their inputs as files.
+// Whole files as bytes, and directory listings: the one way tests and fuzz
+// targets write files, read them back and look at what a folder holds.
 
+/// The whole file; "" when it cannot be read.
 inline std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+/// Makes the file hold exactly these bytes.
 inline void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
