@@ -18,14 +18,11 @@
 // was none). Exit status: the
 // receiver's, or 2 for a wrong command line or a line that cannot be made.
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +31,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include "FullWrite.h"
+#include "PseudoTerminal.h"
 
 namespace
 {
@@ -46,44 +46,6 @@ constexpr size_t CHUNK_SIZE = 8192;
 // How long the sender may take to read the receiver's last bytes.
 constexpr auto DRAIN_LIMIT = std::chrono::seconds(5);
 constexpr auto QUIET_TIME = std::chrono::milliseconds(100);
-
-struct Line
-{
-    int master = -1;
-    int slave = -1; // kept open so that the line never hangs up between users
-    std::string slavePath;
-};
-
-bool openLine(Line& line)
-{
-    line.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (line.master < 0 || grantpt(line.master) != 0 || unlockpt(line.master) != 0)
-        return false;
-    char name[128] = {};
-    if (ptsname_r(line.master, name, sizeof name) != 0)
-        return false;
-    line.slave = open(name, O_RDWR | O_NOCTTY);
-    termios attributes{};
-    if (line.slave < 0 || tcgetattr(line.master, &attributes) != 0)
-        return false;
-    cfmakeraw(&attributes);
-    line.slavePath = name;
-    return tcsetattr(line.master, TCSANOW, &attributes) == 0;
-}
-
-bool writeAll(int fd, const char* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 1)
-            return false;
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 pid_t startReceiver(int socketEnd, char** argv)
 {
@@ -103,12 +65,12 @@ pid_t startReceiver(int socketEnd, char** argv)
 // read yet, such as the last ACK: wait until the sender has taken it, that
 // is until nothing has been waiting on its side for a while (bytes just
 // written reach its queue only a moment later).
-void awaitSenderRead(const Line& line)
+void awaitSenderRead(const PseudoTerminal& line)
 {
     const Clock::time_point deadline = Clock::now() + DRAIN_LIMIT;
     Clock::time_point emptySince = Clock::now();
     int pending = 0;
-    while (ioctl(line.slave, FIONREAD, &pending) == 0 && Clock::now() < deadline) {
+    while ((pending = line.slaveUnread()) >= 0 && Clock::now() < deadline) {
         if (pending > 0)
             emptySince = Clock::now();
         else if (Clock::now() - emptySince >= QUIET_TIME)
@@ -163,7 +125,7 @@ Timing relay(int master, int receiver)
                 break;
             if (got > 0)
                 watchSender(timing, chunk, static_cast<size_t>(got));
-            if (got > 0 && !writeAll(receiver, chunk, static_cast<size_t>(got)))
+            if (got > 0 && !writeFully(receiver, chunk, static_cast<size_t>(got)))
                 break;
         }
         if (watch[1].revents != 0) {
@@ -172,7 +134,7 @@ Timing relay(int master, int receiver)
                 break;
             if (got > 0 && memchr(chunk, ACK, static_cast<size_t>(got)) != nullptr)
                 timing.lastAck = Clock::now();
-            if (got > 0 && !writeAll(master, chunk, static_cast<size_t>(got)))
+            if (got > 0 && !writeFully(master, chunk, static_cast<size_t>(got)))
                 break;
         }
     }
@@ -186,19 +148,20 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: xmodem-relay START_DELAY_MS RECEIVER [ARGUMENT ...]\n");
         return 2;
     }
-    Line line;
+    // The slave descriptor that the line keeps open holds it up between users.
+    PseudoTerminal line;
     int ends[2];
-    if (!openLine(line) || socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+    if (!line.isOpen() || socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
         perror("xmodem-relay");
         return 2;
     }
-    printf("%s\n", line.slavePath.c_str());
+    printf("%s\n", line.slavePath().c_str());
     fflush(stdout);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(atoi(argv[1])));
     const pid_t receiver = startReceiver(ends[1], argv + 2);
     close(ends[1]);
-    const Timing timing = relay(line.master, ends[0]);
+    const Timing timing = relay(line.master(), ends[0]);
     awaitSenderRead(line);
     int status = 0;
     waitpid(receiver, &status, 0);

@@ -13,6 +13,7 @@
 #include "MachineInfoFile.h"
 #include "RelationXml.h"
 #include "Sandbox.h"
+#include "io/io_util.h"
 
 namespace
 {
@@ -254,7 +255,7 @@ TEST_F(DrovaskTest, TheRelationFileIsReadUnderItsLock)
     const std::string b = writeSource("b.ini");
     const std::string relation = m_sandbox.hostPath(SET + "configRelation.xml");
     LockHolder writer(relation, 1, nullptr, [&](int fd) {
-        if (ftruncate(fd, 0) != 0 || !writeAll(fd, complete))
+        if (ftruncate(fd, 0) != 0 || !writeAll(fd, complete.data(), complete.size()))
             _exit(3);
     });
     ASSERT_TRUE(writer.locked());

@@ -86,10 +86,4 @@ private:
     Child m_child;
 };
 
-/// Writes all bytes at the descriptor's position. @returns true when it did.
-inline bool writeAll(int descriptor, const std::string& bytes)
-{
-    return ::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-}
-
 #endif

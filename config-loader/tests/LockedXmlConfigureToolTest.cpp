@@ -15,6 +15,7 @@
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
 #include "XmlConfigureTool.h"
+#include "io/io_util.h"
 
 namespace
 {
@@ -289,11 +290,11 @@ TEST_F(LockedXmlConfigureToolTest, LoadWaitsUntilAWriterHoldingTheFileLockHasFin
     LockHolder writer(
         m_strPath, 1,
         [&](int fd) {
-            if (ftruncate(fd, 0) != 0 || !writeAll(fd, firstHalf))
+            if (ftruncate(fd, 0) != 0 || !writeAll(fd, firstHalf.data(), firstHalf.size()))
                 _exit(3);
         },
         [&](int fd) {
-            if (!writeAll(fd, secondHalf))
+            if (!writeAll(fd, secondHalf.data(), secondHalf.size()))
                 _exit(3);
         });
     ASSERT_TRUE(writer.locked());

@@ -7,24 +7,11 @@
 
 #include <cerrno>
 
+#include "FullWrite.h"
+
 namespace
 {
 constexpr size_t CHUNK_SIZE = 4096;
-
-// Writes all bytes. @returns false when the descriptor fails.
-bool writeAll(int fd, const char* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 1)
-            return false;
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 void closeIfOpen(int fd)
 {
@@ -100,7 +87,7 @@ bool LineRelay::copyFromSender()
     }
     if (m_settle.count() > 0 && !m_bReleased)
         return true;
-    return writeAll(m_nRelayEnd, chunk + 1, static_cast<size_t>(got - 1));
+    return writeFully(m_nRelayEnd, chunk + 1, static_cast<size_t>(got - 1));
 }
 
 bool LineRelay::copyFromReceiver()
@@ -133,6 +120,6 @@ void LineRelay::releaseWhenSettled()
 
 void LineRelay::passHeldBytes()
 {
-    writeAll(m_nMaster, m_strHeld.data(), m_strHeld.size());
+    writeFully(m_nMaster, m_strHeld.data(), m_strHeld.size());
     m_strHeld.clear();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FullWrite.h"
 #include "PseudoTerminal.h"
 
 // The far end of a serial line in tests: the code under test opens portPath()
@@ -47,13 +48,8 @@ public:
 
     void send(const Bytes& bytes) const
     {
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t written = ::write(m_line.master(), bytes.data() + sent, bytes.size() - sent);
-            if (written <= 0)
-                throw std::runtime_error("the peer cannot send");
-            sent += static_cast<size_t>(written);
-        }
+        if (!writeFully(m_line.master(), bytes.data(), bytes.size()))
+            throw std::runtime_error("the peer cannot send");
     }
 
     /// What the port sent, until count bytes have come or the line has been

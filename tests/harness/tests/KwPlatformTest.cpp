@@ -15,6 +15,7 @@
 #include "ForkedChild.h"
 #include "PlatformFault.h"
 #include "PlatformLog.h"
+#include "PseudoTerminal.h"
 #include "Sandbox.h"
 
 // This executable links the platform layer's object, so its ioctl is the one
@@ -35,11 +36,9 @@ double monotonicNow()
 
 TEST(KwPlatformTest, LineStatusOfPseudoTerminalIsTransmitterEmptyElseTheRealAnswer)
 {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(0, grantpt(master));
-    ASSERT_EQ(0, unlockpt(master));
-    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    PseudoTerminal line;
+    ASSERT_TRUE(line.isOpen());
+    const int slave = open(line.slavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_EQ(3, write(slave, "abc", 3));
     unsigned int status = 0xFFFFFFFFu;
     EXPECT_EQ(0, ioctl(slave, TIOCSERGETLSR, &status));
@@ -56,7 +55,7 @@ TEST(KwPlatformTest, LineStatusOfPseudoTerminalIsTransmitterEmptyElseTheRealAnsw
     int available = -1;
     EXPECT_EQ(0, ioctl(pipeFds[0], FIONREAD, &available));
     EXPECT_EQ(0, available);
-    for (int fd : {slave, master, pipeFds[0], pipeFds[1]})
+    for (int fd : {slave, pipeFds[0], pipeFds[1]})
         close(fd);
 }
 

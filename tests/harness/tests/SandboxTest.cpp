@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "PseudoTerminal.h"
 #include "Sandbox.h"
 
 namespace
@@ -76,30 +74,20 @@ TEST(SandboxTest, WorldProcEntriesStandBesideTheRealProcfs)
 
 TEST(SandboxTest, PseudoTerminalsWorkInsideAndABoundOneIsTheHosts)
 {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(0, grantpt(master));
-    ASSERT_EQ(0, unlockpt(master));
-    const std::string slavePath = ptsname(master);
-    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    PseudoTerminal line;
+    ASSERT_TRUE(line.isOpen());
 
     Sandbox sandbox;
-    sandbox.bindDevice(slavePath, "/dev/ttyS0");
+    sandbox.bindDevice(line.slavePath(), "/dev/ttyS0");
     // script(1) runs tty(1) on a pseudo-terminal it opens through /dev/ptmx.
     const SandboxResult result = sandbox.runShell("printf camera > /dev/ttyS0 && script -qec tty /dev/null");
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_EQ(0u, result.out.find("/dev/pts/")) << result.out;
     char received[7] = {};
-    pollfd ready = {master, POLLIN, 0};
+    pollfd ready = {line.master(), POLLIN, 0};
     ASSERT_EQ(1, poll(&ready, 1, 5000));
-    EXPECT_EQ(6, read(master, received, 6));
+    EXPECT_EQ(6, read(line.master(), received, 6));
     EXPECT_STREQ("camera", received);
-    close(slave);
-    close(master);
 }
 
 TEST(SandboxTest, WorldIsRemovedWithTheSandbox)
