@@ -19,8 +19,6 @@ inline constexpr const char BACKUP_SUFFIX[] = ".bak";
 // Files of the directory that change in normal running and are not protected.
 inline constexpr const char DEVICE_STATE_NAME[] = "DeviceState.ini";
 inline constexpr const char PLATFORM_CONFIG_NAME[] = "PlatSystemConfigFile.ini";
-// Encoding code of every open of the record file and of every new node: UTF-8.
-inline constexpr unsigned RECORD_ENCODING = 1;
 
 /// @returns true for a backup's name: it contains ".bak" anywhere.
 bool isBackupName(const std::string& name);

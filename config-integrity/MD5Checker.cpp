@@ -179,7 +179,7 @@ void creatAllMD5()
         return;
     }
     XmlConfigureTool tool;
-    if (tool.open(RECORD_FILE, RECORD_ENCODING, XmlConfigureTool::MODE_CREATE) == 0) {
+    if (tool.open(RECORD_FILE, ENCODING_UTF8, XmlConfigureTool::MODE_CREATE) == 0) {
         printf("open %s error! \n", RECORD_FILE);
         return;
     }
@@ -197,7 +197,7 @@ void creatAllMD5()
 void checkAllMD5()
 {
     XmlConfigureTool tool;
-    if (tool.open(RECORD_FILE, RECORD_ENCODING, XmlConfigureTool::MODE_READ) == 0) {
+    if (tool.open(RECORD_FILE, ENCODING_UTF8, XmlConfigureTool::MODE_READ) == 0) {
         printf("open %s error! \n", RECORD_FILE);
         log(std::string("CheckAllMD5 open ") + RECORD_FILE + " error,not restore.\n", LINE_OPEN_FAILED);
         return;
@@ -222,7 +222,7 @@ void checkConfigFileAndMD5()
         return;
     }
     XmlConfigureTool tool;
-    if (tool.open(RECORD_FILE, RECORD_ENCODING, XmlConfigureTool::MODE_READ) == 0) {
+    if (tool.open(RECORD_FILE, ENCODING_UTF8, XmlConfigureTool::MODE_READ) == 0) {
         printf("open %s error!\n", RECORD_FILE);
         creatAllMD5();
         return;

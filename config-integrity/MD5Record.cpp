@@ -55,7 +55,7 @@ bool digestOrReport(const std::string& path, std::string& digest)
 
 void addFileRecord(XmlConfigureTool& tool, const std::string& path, const std::string& digest)
 {
-    SafePointer<XmlConfigureNode> node(new (SOURCE, __LINE__) XmlConfigureNode(RECORD_NODE_NAME, RECORD_ENCODING));
+    SafePointer<XmlConfigureNode> node(new (SOURCE, __LINE__) XmlConfigureNode(RECORD_NODE_NAME, ENCODING_UTF8));
     node->setProperty(PATH_KEY, path);
     node->setProperty(MD5_KEY, digest);
     tool.addNode(node);
@@ -67,10 +67,10 @@ bool recordCanHold(const std::string& path)
     XmlConfigureTool readBack;
     XmlConfigureNodeList nodes;
     std::string text;
-    if (record.create(RECORD_ENCODING) == 0)
+    if (record.create(ENCODING_UTF8) == 0)
         return false;
     addFileRecord(record, path, std::string(32, '0'));
-    if (record.getXmlText(text) == 0 || readBack.loadText(text, RECORD_ENCODING) == 0 ||
+    if (record.getXmlText(text) == 0 || readBack.loadText(text, ENCODING_UTF8) == 0 ||
         readBack.getAllConfigNodeList(nodes) == 0)
         return false;
     const std::vector<FileRecord> records = readFileRecords(nodes);
@@ -105,7 +105,7 @@ int backupFile(const std::string& path, const std::string& digest)
 void updateFileMD5(const std::vector<std::string>& paths)
 {
     XmlConfigureTool tool;
-    if (tool.open(RECORD_FILE, RECORD_ENCODING, XmlConfigureTool::MODE_UPDATE) == 0) {
+    if (tool.open(RECORD_FILE, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE) == 0) {
         printf("open %s error! \n", RECORD_FILE);
         return;
     }

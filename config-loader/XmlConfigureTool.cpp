@@ -5,6 +5,7 @@
 
 #include "core/KwNew.h"
 #include "io/FileLock.h"
+#include "text/EncodingCode.h"
 #include "xml/KwXmlDocument.h"
 
 namespace
@@ -12,9 +13,6 @@ namespace
 constexpr const char SOURCE[] = "XmlConfigureTool";
 constexpr const char ROOT_TAG[] = "Configure";
 constexpr const char NAME_ATTRIBUTE[] = "name";
-// Views of this tool carry no encoding of their own; with this library copy
-// the code changes nothing in how their properties are read and written.
-constexpr uint32_t VIEW_CODE = 1;
 // The save takes the file's exclusive lock at the library's save call site.
 constexpr const char SAVE_LOCK_SOURCE[] = "tinyxml";
 constexpr int SAVE_LOCK_LINE = 1115;
@@ -113,7 +111,9 @@ bool XmlConfigureTool::save() const
 
 XmlConfigureNode XmlConfigureTool::rootView() const
 {
-    return XmlConfigureNode(m_pDocument.get(), m_pRoot, VIEW_CODE);
+    // Views of this tool carry no encoding of their own; with this library
+    // copy the code changes nothing in how their properties are read and written.
+    return XmlConfigureNode(m_pDocument.get(), m_pRoot, ENCODING_UTF8);
 }
 
 int XmlConfigureTool::getConfigNode(const std::string& name, SafePointer<XmlConfigureNode>& node) const

@@ -6,9 +6,6 @@
 
 namespace
 {
-// Configuration documents of the system are held as UTF-8.
-constexpr uint32_t UTF8_CODE = 1;
-
 /// @returns 1 when every property of the node was there.
 int readParam(const SafePointer<XmlConfigureNode>& node, UpdateParam& param)
 {
@@ -87,7 +84,7 @@ int readDocument(const XmlConfigureTool& tool, UpdateConfig& config)
 int readUpdateConfig(const std::string& path, UpdateConfig& out)
 {
     XmlConfigureTool tool;
-    if (tool.open(path, UTF8_CODE, XmlConfigureTool::MODE_READ) != 1)
+    if (tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_READ) != 1)
         return 0;
     UpdateConfig config;
     const int result = readDocument(tool, config);

@@ -7,7 +7,7 @@
 
 // The two edits of the module configuration (moduleConfig.xml) that follow
 // the camera module's version. Each opens the file for update through
-// Corvane's converting configuration tool (encoding code 1) and writes it
+// Corvane's converting configuration tool (ENCODING_UTF8) and writes it
 // back whole, as UTF-8, only when it changed something; a failure before the
 // write leaves the file as it was.
 //

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     XmlConfigureTool tool;
-    if (tool.loadText(text, RECORD_ENCODING) == 0)
+    if (tool.loadText(text, ENCODING_UTF8) == 0)
         return 0;
     XmlConfigureNodeList nodes;
     tool.getAllConfigNodeList(nodes);

@@ -16,6 +16,7 @@
 #include "TestFiles.h"
 #include "XmlConfigureTool.h"
 #include "io/io_util.h"
+#include "text/EncodingCode.h"
 
 namespace
 {
@@ -261,7 +262,7 @@ TEST_F(LockedXmlConfigureToolTest, NodeEditsOfTheRoot)
         EXPECT_EQ(2u, all.size());
         XmlConfigureNodeList named;
         EXPECT_EQ(0, tool.getConfigNodeList("C", named));
-        tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("C", 1)));
+        tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("C", ENCODING_UTF8)));
         EXPECT_EQ(1, tool.getConfigNodeList("C", named));
         EXPECT_EQ(1, tool.removeConfigNode("B"));
         EXPECT_EQ(1, tool.removeNode(all.at(0)));
@@ -301,7 +302,8 @@ TEST_F(LockedXmlConfigureToolTest, LoadWaitsUntilAWriterHoldingTheFileLockHasFin
     ASSERT_EQ(firstHalf, readBytes(m_strPath));
 
     XmlConfigureTool tool;
-    std::future<int> opened = std::async(std::launch::async, [&] { return tool.open(m_strPath, 1); });
+    std::future<int> opened =
+        std::async(std::launch::async, [&] { return tool.open(m_strPath, XmlConfigureTool::MODE_READ); });
     const bool waited = awaitLockWaiter(m_strPath, "READ", [&] {
         return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });

@@ -1,6 +1,6 @@
 // Fuzz target of Corvane's converting load: a module configuration file as
 // Corvane meets it, opened for update through its converting configuration
-// tool with code 1, read through as the module reader and the edits do,
+// tool with ENCODING_UTF8, read through as the module reader and the edits do,
 // written back at close and opened again.
 //
 // Findings: a crash; an open that takes a text which is not UTF-8 by its

@@ -66,8 +66,8 @@ TEST_F(ConvertingXmlToolTest, AGb2312FileIsHeldAsUtf8AndWrittenBackAsUtf8)
     ASSERT_FALSE(gb2312.empty());
     write(gb2312);
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_UPDATE));
-    EXPECT_EQ(1U, tool.getEncoding());
+    ASSERT_EQ(1, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
+    EXPECT_EQ(ENCODING_UTF8, tool.getEncoding());
     EXPECT_EQ(std::vector<std::string>{"H1A2B3," + ZHONGWEN}, codeNodeNames(tool));
     ASSERT_EQ(1, tool.close());
     // iconv(1)'s UTF-8 of the file, declaring what it now is.
@@ -83,7 +83,7 @@ TEST_F(ConvertingXmlToolTest, AUtf8FileAndAnAsciiFileWithoutDeclarationAreLoaded
         SCOPED_TRACE(text);
         write(text);
         XmlConfigureTool tool;
-        ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_UPDATE));
+        ASSERT_EQ(1, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
         ASSERT_EQ(1, tool.close());
         EXPECT_EQ(text, read());
     }
@@ -96,7 +96,7 @@ TEST_F(ConvertingXmlToolTest, AUtf8FileWithoutDeclarationIsReadAsUtf8)
     const std::string text = configNamed("", CAFE);
     write(text);
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_UPDATE));
+    ASSERT_EQ(1, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
     EXPECT_EQ(std::vector<std::string>{"H1A2B3," + CAFE}, codeNodeNames(tool));
     ASSERT_EQ(1, tool.close());
     EXPECT_EQ(text, read());
@@ -114,7 +114,7 @@ TEST_F(ConvertingXmlToolTest, ATextThatDoesNotConvertWholeFailsTheOpen)
     for (const std::string& text : cases) {
         write(text);
         XmlConfigureTool tool;
-        EXPECT_EQ(0, tool.open(m_strPath, 1, XmlConfigureTool::MODE_READ));
+        EXPECT_EQ(0, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_READ));
         EXPECT_TRUE(codeNodeNames(tool).empty());
     }
 }
@@ -123,7 +123,7 @@ TEST_F(ConvertingXmlToolTest, StringPropertiesKeepWhatGb2312Has)
 {
     write(configNamed("utf-8", "M"));
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_READ));
+    ASSERT_EQ(1, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_READ));
     SafePointer<XmlConfigureNode> modules;
     SafePointer<XmlConfigureNode> module;
     ASSERT_EQ(1, tool.getConfigNode("Module", modules));
@@ -150,25 +150,25 @@ TEST_F(ConvertingXmlToolTest, StringPropertiesKeepWhatGb2312Has)
 TEST_F(ConvertingXmlToolTest, LoadTextAndCreateConvertLikeOpen)
 {
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.loadText(inGb2312(configNamed("gb2312", ZHONGWEN)), 1));
+    ASSERT_EQ(1, tool.loadText(inGb2312(configNamed("gb2312", ZHONGWEN)), ENCODING_UTF8));
     EXPECT_EQ(std::vector<std::string>{"H1A2B3," + ZHONGWEN}, codeNodeNames(tool));
     std::string text;
     ASSERT_EQ(1, tool.getXmlText(text));
     EXPECT_EQ(configNamed("utf-8", ZHONGWEN), text);
-    ASSERT_EQ(1, tool.create(0));
-    EXPECT_EQ(0U, tool.getEncoding());
+    ASSERT_EQ(1, tool.create(ENCODING_GB2312));
+    EXPECT_EQ(ENCODING_GB2312, tool.getEncoding());
     ASSERT_EQ(1, tool.getXmlText(text));
     EXPECT_EQ(declarationLine("utf-8") + "<Configure name=\"HardwareConfig\" />\n", text);
 }
 
 TEST_F(ConvertingXmlToolTest, ADocumentHeldAsGb2312IsSavedAsUtf8DeclaringUtf8)
 {
-    // Code 0 holds the text in GB2312; the save converts it and relabels
+    // ENCODING_GB2312 holds the text in GB2312; the save converts it and relabels
     // the declaration itself, whatever label the printed text carried.
     const std::string text = configNamed("utf-8", ZHONGWEN);
     write(text);
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(m_strPath, 0, XmlConfigureTool::MODE_UPDATE));
+    ASSERT_EQ(1, tool.open(m_strPath, ENCODING_GB2312, XmlConfigureTool::MODE_UPDATE));
     EXPECT_EQ(std::vector<std::string>{"H1A2B3," + inGb2312(ZHONGWEN)}, codeNodeNames(tool));
     ASSERT_EQ(1, tool.close());
     EXPECT_EQ(text, read());
@@ -176,12 +176,12 @@ TEST_F(ConvertingXmlToolTest, ADocumentHeldAsGb2312IsSavedAsUtf8DeclaringUtf8)
 
 TEST_F(ConvertingXmlToolTest, ASaveThatDoesNotConvertWholeWritesNothing)
 {
-    // Declared GB2312 and opened with code 0: held as read, with bytes that
+    // Declared GB2312 and opened with ENCODING_GB2312: held as read, with bytes that
     // are no GB2312 character, which the save cannot convert.
     const std::string text = inGb2312(configNamed("gb2312", ZHONGWEN)) + "<!-- \xFF\xFF -->\n";
     write(text);
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(m_strPath, 0, XmlConfigureTool::MODE_UPDATE));
+    ASSERT_EQ(1, tool.open(m_strPath, ENCODING_GB2312, XmlConfigureTool::MODE_UPDATE));
     EXPECT_EQ(0, tool.close());
     EXPECT_EQ(text, read());
 }
@@ -191,7 +191,7 @@ TEST_F(ConvertingXmlToolTest, TheSaveReplacesTheFileWhole)
     write(inGb2312(configNamed("gb2312", ZHONGWEN)));
     const FileStamp before = FileStamp::of(m_strPath);
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(m_strPath, 1, XmlConfigureTool::MODE_UPDATE));
+    ASSERT_EQ(1, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
     ASSERT_EQ(1, tool.close());
     // A new file renamed over the old one, never the old one emptied and rewritten.
     EXPECT_NE(before.inode, FileStamp::of(m_strPath).inode);

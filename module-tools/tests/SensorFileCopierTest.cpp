@@ -37,7 +37,7 @@ struct Walk
 Walk walk(const std::string& rootNodes, int type)
 {
     XmlConfigureTool tool;
-    EXPECT_EQ(1, tool.loadText("<Configure name=\"SensorFileCopy\">" + rootNodes + "</Configure>", 1));
+    EXPECT_EQ(1, tool.loadText("<Configure name=\"SensorFileCopy\">" + rootNodes + "</Configure>", ENCODING_UTF8));
     Walk walked{0, {}};
     walked.result = SensorFileCopier::walkCopyList(
         tool, type, [&](const std::string& source, const std::string& dest, bool force) {

@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr uint32_t UTF8 = 1;
 constexpr const char MODULE_NODE[] = "Module";
 
 /// @returns 1 and the first child of the model node whose name contains the code, or 0.
@@ -54,7 +53,7 @@ int readModuleItem(const XmlConfigureTool& tool, const SafePointer<XmlConfigureI
 
 int openModuleConfigure(XmlConfigureTool& tool, const std::string& path)
 {
-    return tool.open(path, UTF8, XmlConfigureTool::MODE_READ);
+    return tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_READ);
 }
 
 int parseModuleConfigure(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,

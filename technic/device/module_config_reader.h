@@ -26,7 +26,7 @@ class XmlConfigureTool;
 /// through openModuleConfigure; tests pass their own.
 typedef int (*ModuleConfigureOpen)(XmlConfigureTool& tool, const std::string& path);
 
-/// The configuration tool reads the file in mode 1 with encoding code 1. In
+/// The configuration tool reads the file in MODE_READ with ENCODING_UTF8. In
 /// Corvane the tool is its converting one (KwVariant::convertingXmlTool, linked
 /// in place of the plain one), so a text in GB2312 is read as UTF-8 there.
 /// @returns the tool's open result, 1 or 0.

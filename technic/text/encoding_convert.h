@@ -5,18 +5,16 @@
 #include <cstdint>
 #include <string>
 
-// Corvane's conversions between GB2312, UTF-8 and UTF-16 texts, named by
-// the XML layer's encoding codes, through libc's iconv (IconvHandle): each
-// conversion opens its own descriptor, so any thread may call. A conversion
-// never fails outright: it yields the part of the input converted before
-// the first sequence that is invalid in the source or missing in the
-// target, and its result says whether that was the whole input. Nothing is
-// printed but "cd -1" for a charset iconv does not know.
+#include "text/EncodingCode.h"
 
-/// The encoding codes that name charsets here.
-constexpr uint32_t ENCODING_GB2312 = 0;
-constexpr uint32_t ENCODING_UTF8 = 1;
-constexpr uint32_t ENCODING_UTF16 = 3;
+// Corvane's conversions between GB2312, UTF-8 and UTF-16 texts, named by
+// the configuration encoding codes (text/EncodingCode.h), through libc's
+// iconv (IconvHandle): each conversion opens its own descriptor, so any
+// thread may call. A conversion never fails outright: it yields the part
+// of the input converted before the first sequence that is invalid in the
+// source or missing in the target, and its result says whether that was the
+// whole input. Nothing is printed but "cd -1" for a charset iconv does not
+// know.
 
 /// What checkUtf8 finds.
 constexpr int UTF8_MALFORMED = 0;
@@ -32,10 +30,11 @@ constexpr int UTF8_ASCII_ONLY = 2;
 /// sequence cut short.
 int checkUtf8(const std::string& text);
 
-/// @returns "utf-8" for code 1, "utf-16" for code 3, "gb2312" for any other.
+/// @returns "utf-8" for ENCODING_UTF8, "utf-16" for ENCODING_UTF16, "gb2312" for any other code.
 std::string getCharsetName(uint32_t code);
 
-/// The code a round trip converts to: 1 for code 0, 0 for every other.
+/// The code a round trip converts to: ENCODING_UTF8 for ENCODING_GB2312,
+/// ENCODING_GB2312 for every other.
 uint32_t otherEncoding(uint32_t code);
 
 /// Converts from the charset of code from to that of code to.

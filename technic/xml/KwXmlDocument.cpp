@@ -15,6 +15,7 @@
 #include "io/AtomicFileWriter.h"
 #include "io/File.h"
 #include "io/FileLock.h"
+#include "text/EncodingCode.h"
 #include "xml/XmlNestingScan.h"
 
 namespace
@@ -157,10 +158,10 @@ const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data,
     const TiXmlNode* lastOld = LastChild();
     const char* end = TiXmlDocument::Parse(text, data, encoding);
     if (detecting) {
-        m_nDetectedEncoding = ENCODING_NOT_DETECTED;
+        m_nDetectedEncoding = DETECTED_NONE;
         m_bReadWithBom = startsWithBom(text);
         if (m_bReadWithBom)
-            m_nDetectedEncoding = ENCODING_UTF8;
+            m_nDetectedEncoding = DETECTED_UTF8;
         else
             detectEncoding(lastOld == nullptr ? FirstChild() : lastOld->NextSibling());
     }
@@ -173,7 +174,7 @@ void KwXmlDocument::detectEncoding(const TiXmlNode* firstNewNode)
 {
     for (const TiXmlNode* node = firstNewNode; node != nullptr; node = node->NextSibling()) {
         if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
-            m_nDetectedEncoding = namesUtf8(declaration->Encoding()) ? ENCODING_UTF8 : ENCODING_OTHER;
+            m_nDetectedEncoding = namesUtf8(declaration->Encoding()) ? DETECTED_UTF8 : DETECTED_OTHER;
             return;
         }
     }
@@ -197,6 +198,11 @@ TiXmlDeclaration* KwXmlDocument::FirstDeclaration()
             return declaration;
     }
     return nullptr;
+}
+
+TiXmlEncoding KwXmlDocument::EncodingOfCode(uint32_t code)
+{
+    return code == ENCODING_UTF8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
 }
 
 void KwXmlDocument::SetEncoding(TiXmlDeclaration& declaration, const char* encoding)

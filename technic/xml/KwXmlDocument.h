@@ -3,6 +3,7 @@
 
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -35,10 +36,11 @@
 class KwXmlDocument : public TiXmlDocument
 {
 public:
-    /// The values of GetEncoding.
-    static constexpr int ENCODING_NOT_DETECTED = 0;
-    static constexpr int ENCODING_UTF8 = 1;
-    static constexpr int ENCODING_OTHER = 2;
+    /// The values of GetEncoding: what a detecting parse found, not an
+    /// encoding code of the configuration files (text/EncodingCode.h).
+    static constexpr int DETECTED_NONE = 0;
+    static constexpr int DETECTED_UTF8 = 1;
+    static constexpr int DETECTED_OTHER = 2;
 
     KwXmlDocument() = default;
 
@@ -49,9 +51,9 @@ public:
     /// ("Error document empty.") or a parse error.
     bool LoadMem(const char* text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
-    /// @returns what the last detecting parse found: ENCODING_UTF8 for a UTF-8
+    /// @returns what the last detecting parse found: DETECTED_UTF8 for a UTF-8
     /// byte-order mark or a declaration of UTF-8 (or of no encoding),
-    /// ENCODING_OTHER for any other declared encoding, ENCODING_NOT_DETECTED
+    /// DETECTED_OTHER for any other declared encoding, DETECTED_NONE
     /// before any detecting parse and after one of a text without declaration.
     int GetEncoding() const { return m_nDetectedEncoding; }
 
@@ -108,6 +110,10 @@ public:
     /// overflow the stack.
     static constexpr int MAX_NESTING = 256;
 
+    /// The library's encoding for a text held under a configuration encoding
+    /// code (text/EncodingCode.h): UTF-8 for ENCODING_UTF8, legacy bytes for
+    /// any other code.
+    static TiXmlEncoding EncodingOfCode(uint32_t code);
     /// Replaces the declaration's encoding text; its version and standalone
     /// texts and its place in the tree stay. A null text counts as "".
     static void SetEncoding(TiXmlDeclaration& declaration, const char* encoding);
@@ -135,7 +141,7 @@ private:
     void detectEncoding(const TiXmlNode* firstNewNode);
 
     KwMutex m_mutex;
-    int m_nDetectedEncoding = ENCODING_NOT_DETECTED;
+    int m_nDetectedEncoding = DETECTED_NONE;
     // The library keeps its own byte-order-mark flag private.
     bool m_bReadWithBom = false;
 };

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/KwNew.h"
+#include "text/EncodingCode.h"
 #include "text/string_util.h"
 #include "xml/KwXmlDocument.h"
 
@@ -62,8 +63,7 @@ int MemXmlConfigureTool::parse(const std::string& text, uint32_t code)
 int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
 {
     m_pRoot = nullptr;
-    const TiXmlEncoding encoding = code == 1 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
-    if (!m_pDocument->LoadMem(text.c_str(), encoding))
+    if (!m_pDocument->LoadMem(text.c_str(), KwXmlDocument::EncodingOfCode(code)))
         return 0;
     // What the text itself holds, to tell its own bytes from new ones when it is printed.
     m_ownRuns = nonAsciiRuns(text);
@@ -99,8 +99,8 @@ int MemXmlConfigureTool::getXmlText(std::string& out)
 
 // The label must describe the bytes written. The text's own bytes are in the
 // charset the text was read in; bytes that are new (set by the program, or
-// entities decoded by a UTF-8 parse) are UTF-8 under code 1 and legacy bytes
-// of the file's charset under any other code.
+// entities decoded by a UTF-8 parse) are UTF-8 under ENCODING_UTF8 and legacy
+// bytes of the file's charset under any other code.
 int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label) const
 {
     struct Bytes
@@ -129,7 +129,7 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label
         label = readAsUtf8 ? WRITTEN_ENCODING : m_strReadLabel;
         return 1;
     }
-    if (m_nEncoding == 1) {
+    if (m_nEncoding == ENCODING_UTF8) {
         // Added UTF-8 may join only the text's own UTF-8.
         if (!added.allUtf8 || (own.any && !(readAsUtf8 && own.allUtf8)))
             return 0;
@@ -150,7 +150,7 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label
 
 bool MemXmlConfigureTool::isUtf8() const
 {
-    return m_pDocument->GetEncoding() == KwXmlDocument::ENCODING_UTF8;
+    return m_pDocument->GetEncoding() == KwXmlDocument::DETECTED_UTF8;
 }
 
 void MemXmlConfigureTool::clear()

@@ -18,8 +18,8 @@ class TiXmlElement;
 //
 // Owns the document and every element in it; the node views that lookups
 // return point into it and must not outlive it. Each parse replaces the whole
-// content. Encoding code 1: the text is held as UTF-8; any other: as legacy
-// bytes.
+// content. Under the encoding code ENCODING_UTF8 (text/EncodingCode.h) the
+// text is held as UTF-8; under any other, as legacy bytes.
 //
 // Results: 1 for success, 0 for failure; lookups and edits return 0 (clear
 // does nothing) while there is no root. Nothing locks: one thread at a time.
@@ -33,7 +33,7 @@ public:
 
     /// Parses with encoding detection and keeps code. @returns 1, or 0 for a parse error.
     int parse(const std::string& text, uint32_t code);
-    /// Parses with UTF-8 (code 1) or legacy (other codes) and takes the first
+    /// Parses as KwXmlDocument::EncodingOfCode(code) tells and takes the first
     /// element as the root. @returns 1 when it parsed and the root is
     /// "Configure" with a "name"; 0 otherwise.
     int load(const std::string& text, uint32_t code);
@@ -43,12 +43,12 @@ public:
     /// Prints with one TAB per level and "\n" line ends, the bytes as they
     /// are held. The first declaration gets the label that describes them:
     /// "utf-8" for plain ASCII and for UTF-8 (a text read as UTF-8 with
-    /// UTF-8 added, or UTF-8 added under code 1 to a text without bytes of
+    /// UTF-8 added, or UTF-8 added under ENCODING_UTF8 to a text without bytes of
     /// its own above 0x7F); the label the text was read with when it was
     /// read in a legacy charset and holds only its own legacy bytes, or
-    /// bytes added under a code other than 1. @returns 1 and the text, or 0
+    /// bytes added under another code. @returns 1 and the text, or 0
     /// with out untouched when the walk fails or no label fits: UTF-8 mixed
-    /// with legacy bytes, bytes that are not UTF-8 added under code 1, or
+    /// with legacy bytes, bytes that are not UTF-8 added under ENCODING_UTF8, or
     /// bytes that are not UTF-8 in a text read as UTF-8 (by its label or by
     /// a byte-order mark before another label), its own or added.
     int getXmlText(std::string& out);

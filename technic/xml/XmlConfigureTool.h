@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/SafePointer.h"
+#include "text/EncodingCode.h"
 #include "xml/MemXmlConfigureTool.h"
 #include "xml/XmlConfigureNode.h"
 
@@ -41,6 +42,10 @@ public:
     XmlConfigureTool(const XmlConfigureTool&) = delete;
     XmlConfigureTool& operator=(const XmlConfigureTool&) = delete;
 
+    /// code: the encoding code of the document's text (text/EncodingCode.h):
+    /// ENCODING_UTF8 holds it as UTF-8, any other code as GB2312 (legacy)
+    /// bytes; the tool keeps it for every node and item it hands out.
+    /// mode: MODE_READ, MODE_UPDATE or MODE_CREATE.
     /// @returns 1 when the file (or mode 3's new document) is a configuration
     /// document; 0 for a missing, empty or unreadable file, a parse error or
     /// a root other than "Configure" with a "name".
@@ -51,9 +56,10 @@ public:
     /// again as the same document, or when the file could not be written;
     /// the tool then stays open and the old file unchanged.
     int close();
-    /// A new document in memory, without a file. @returns 1, or 0.
+    /// A new document in memory, without a file; code as for open. @returns 1, or 0.
     int create(uint32_t code);
-    /// The document parsed from a text, without a file. @returns 1, or 0.
+    /// The document parsed from a text, without a file; code as for open.
+    /// @returns 1, or 0.
     int loadText(const std::string& text, uint32_t code);
     /// @returns 1 and the printed document, or 0.
     int getXmlText(std::string& out);

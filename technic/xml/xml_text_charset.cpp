@@ -10,8 +10,7 @@ namespace
 int relabel(const std::string& text, uint32_t code, std::string& out)
 {
     KwXmlDocument document;
-    const TiXmlEncoding encoding = code == ENCODING_UTF8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
-    if (!document.LoadMem(text.c_str(), encoding))
+    if (!document.LoadMem(text.c_str(), KwXmlDocument::EncodingOfCode(code)))
         return 0;
     TiXmlDeclaration* declaration = document.FirstDeclaration();
     if (declaration == nullptr) {
@@ -29,10 +28,10 @@ int detectXmlTextEncoding(const std::string& text, uint32_t& code)
     if (!document.LoadMem(text.c_str(), TIXML_ENCODING_UNKNOWN))
         return 0;
     switch (document.GetEncoding()) {
-    case KwXmlDocument::ENCODING_UTF8:
+    case KwXmlDocument::DETECTED_UTF8:
         code = ENCODING_UTF8;
         break;
-    case KwXmlDocument::ENCODING_NOT_DETECTED:
+    case KwXmlDocument::DETECTED_NONE:
         // Nothing names the charset: UTF-8 bytes are taken for what they
         // are, or a text such as "café" would turn into other characters.
         code = checkUtf8(text) == UTF8_MULTIBYTE ? ENCODING_UTF8 : ENCODING_GB2312;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/EncodingCode.h"
+
 // The charset steps of Corvane's converting configuration tool
 // (KwVariant::convertingXmlTool): what charset a configuration text is in,
 // its conversion to the charset of the encoding code the tool holds its
@@ -16,10 +18,10 @@
 // text that does not parse or a conversion that stopped early, which would
 // lose the rest of the text. Nothing is printed but "cd -1".
 
-/// The charset a text is in: 1 (UTF-8) when its first declaration names
+/// The charset a text is in: ENCODING_UTF8 when its first declaration names
 /// UTF-8 or no encoding, or it begins with UTF-8's byte-order mark, and when
 /// it has no declaration but its bytes are well-formed UTF-8 with multi-byte
-/// sequences; 0 (GB2312) for another declared encoding and for other texts
+/// sequences; ENCODING_GB2312 for another declared encoding and for other texts
 /// without declaration. @returns 1 and the code, or 0 when the text does not parse.
 int detectXmlTextEncoding(const std::string& text, uint32_t& code);
 
@@ -33,7 +35,8 @@ int convertXmlText(const std::string& text, uint32_t from, uint32_t to, std::str
 int xmlTextForLoad(const std::string& text, uint32_t code, std::string& out);
 
 /// A document printed under the code, as Corvane writes it: UTF-8 labelled
-/// "utf-8"; a document held under any code but 1 is converted from GB2312.
+/// "utf-8"; a document held under any code but ENCODING_UTF8 is converted
+/// from GB2312.
 /// @returns 1, or 0 as convertXmlText fails.
 int xmlTextForSave(const std::string& printed, uint32_t code, std::string& out);
 

@@ -170,7 +170,7 @@ int openFromText(XmlConfigureTool& tool, const std::string& path)
                          "<ConfigItem moduleName=\"M\" detail=\"d\"/></Configure></Configure>"
                          "<Configure name=\"Module\"><Configure name=\"M\" moduleId=\"16\" parameters=\"p\"/>"
                          "</Configure></Configure>",
-                         1);
+                         ENCODING_UTF8);
 }
 
 int refuseToOpen(XmlConfigureTool&, const std::string&)

@@ -30,8 +30,8 @@
 
 namespace
 {
-// Every program opens with code 1 (UTF-8); other codes hold legacy bytes.
-constexpr uint32_t CODES[] = {1, 0};
+// Every program opens with ENCODING_UTF8; other codes hold legacy bytes.
+constexpr uint32_t CODES[] = {ENCODING_UTF8, ENCODING_GB2312};
 
 /// Looks the document through as the programs do: the root's nodes, each
 /// found again by name, their child nodes, and their items' properties.

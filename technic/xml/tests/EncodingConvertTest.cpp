@@ -61,15 +61,15 @@ TEST(CheckUtf8, TellsAsciiWellFormedAndMalformedTexts)
 
 TEST(EncodingNames, NameTheCharsetsOfTheCodes)
 {
-    EXPECT_EQ("gb2312", getCharsetName(0));
-    EXPECT_EQ("utf-8", getCharsetName(1));
+    EXPECT_EQ("gb2312", getCharsetName(ENCODING_GB2312));
+    EXPECT_EQ("utf-8", getCharsetName(ENCODING_UTF8));
     EXPECT_EQ("gb2312", getCharsetName(2));
-    EXPECT_EQ("utf-16", getCharsetName(3));
+    EXPECT_EQ("utf-16", getCharsetName(ENCODING_UTF16));
     EXPECT_EQ("gb2312", getCharsetName(4));
-    EXPECT_EQ(1U, otherEncoding(0));
-    EXPECT_EQ(0U, otherEncoding(1));
-    EXPECT_EQ(0U, otherEncoding(2));
-    EXPECT_EQ(0U, otherEncoding(3));
+    EXPECT_EQ(ENCODING_UTF8, otherEncoding(ENCODING_GB2312));
+    EXPECT_EQ(ENCODING_GB2312, otherEncoding(ENCODING_UTF8));
+    EXPECT_EQ(ENCODING_GB2312, otherEncoding(2));
+    EXPECT_EQ(ENCODING_GB2312, otherEncoding(ENCODING_UTF16));
 }
 
 TEST(ConvertEncoding, AgreesWithIconvTool)
@@ -80,11 +80,11 @@ TEST(ConvertEncoding, AgreesWithIconvTool)
         uint32_t to;
         std::string in;
     } cases[] = {
-        {0, 1, "ASCII " + ZHONGWEN_GB2312 + " end"},
-        {1, 0, "ASCII " + ZHONGWEN_UTF8 + " " + CAFE_UTF8},
-        {1, 3, "a" + ZHONGWEN_UTF8 + "\xF0\x9F\x98\x80"},
-        {3, 1, std::string("\xFF\xFE\x61\x00\x2D\x4E", 6)},
-        {0, 1, ""},
+        {ENCODING_GB2312, ENCODING_UTF8, "ASCII " + ZHONGWEN_GB2312 + " end"},
+        {ENCODING_UTF8, ENCODING_GB2312, "ASCII " + ZHONGWEN_UTF8 + " " + CAFE_UTF8},
+        {ENCODING_UTF8, ENCODING_UTF16, "a" + ZHONGWEN_UTF8 + "\xF0\x9F\x98\x80"},
+        {ENCODING_UTF16, ENCODING_UTF8, std::string("\xFF\xFE\x61\x00\x2D\x4E", 6)},
+        {ENCODING_GB2312, ENCODING_UTF8, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -106,11 +106,11 @@ TEST(ConvertEncoding, StopsAtTheFirstProblemWithTheConvertedPart)
         std::string converted;
     } cases[] = {
         // A byte that is no GB2312, a character GB2312 lacks, malformed UTF-8.
-        {0, 1, ZHONGWEN_GB2312 + "\xFF\xFF" + "tail", ZHONGWEN_UTF8},
-        {1, 0, "ab" + EURO_UTF8 + "cd", "ab"},
-        {1, 0, "ab\xC3\x41", "ab"},
+        {ENCODING_GB2312, ENCODING_UTF8, ZHONGWEN_GB2312 + "\xFF\xFF" + "tail", ZHONGWEN_UTF8},
+        {ENCODING_UTF8, ENCODING_GB2312, "ab" + EURO_UTF8 + "cd", "ab"},
+        {ENCODING_UTF8, ENCODING_GB2312, "ab\xC3\x41", "ab"},
         // A text cut inside a character.
-        {0, 1, "x\xD6", "x"},
+        {ENCODING_GB2312, ENCODING_UTF8, "x\xD6", "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -134,14 +134,14 @@ TEST(IconvHandle, AnUnknownCharsetPrintsAndConvertsNothing)
 
 TEST(RoundTripEncoding, CountsWhatSurvivesTheOtherCharset)
 {
-    EXPECT_EQ(0U, roundTripEncoding("", 1));
-    EXPECT_EQ(5U, roundTripEncoding("ASCII", 1));
-    EXPECT_EQ(ZHONGWEN_UTF8.size(), roundTripEncoding(ZHONGWEN_UTF8, 1));
+    EXPECT_EQ(0U, roundTripEncoding("", ENCODING_UTF8));
+    EXPECT_EQ(5U, roundTripEncoding("ASCII", ENCODING_UTF8));
+    EXPECT_EQ(ZHONGWEN_UTF8.size(), roundTripEncoding(ZHONGWEN_UTF8, ENCODING_UTF8));
     // Three characters GB2312 has, then one it lacks.
     const std::string threeKnown = ZHONGWEN_UTF8 + "\xC3\xA9";
-    EXPECT_EQ(threeKnown.size(), roundTripEncoding(threeKnown + EURO_UTF8 + "x", 1));
-    EXPECT_EQ(2U, roundTripEncoding("ab\xC3\x41", 1));
-    EXPECT_EQ(ZHONGWEN_GB2312.size(), roundTripEncoding(ZHONGWEN_GB2312 + "\xFF", 0));
+    EXPECT_EQ(threeKnown.size(), roundTripEncoding(threeKnown + EURO_UTF8 + "x", ENCODING_UTF8));
+    EXPECT_EQ(2U, roundTripEncoding("ab\xC3\x41", ENCODING_UTF8));
+    EXPECT_EQ(ZHONGWEN_GB2312.size(), roundTripEncoding(ZHONGWEN_GB2312 + "\xFF", ENCODING_GB2312));
 }
 
 TEST(ToUtf8AndToGb2312, ConvertOnlyTheOtherCharset)
@@ -168,18 +168,18 @@ TEST(DetectXmlTextEncoding, ReadsTheDeclarationOrTheBytes)
         std::string text;
         uint32_t code;
     } cases[] = {
-        {declared("utf-8", configure(ZHONGWEN_UTF8)), 1},
-        {declared("UTF8", configure("x")), 1},
-        {declared("", configure("x")), 1},
-        {declared("gb2312", configure(ZHONGWEN_GB2312)), 0},
+        {declared("utf-8", configure(ZHONGWEN_UTF8)), ENCODING_UTF8},
+        {declared("UTF8", configure("x")), ENCODING_UTF8},
+        {declared("", configure("x")), ENCODING_UTF8},
+        {declared("gb2312", configure(ZHONGWEN_GB2312)), ENCODING_GB2312},
         // A label is believed: these UTF-8 bytes are converted as GB2312.
-        {declared("gb2312", configure(CAFE_UTF8)), 0},
-        {"\xEF\xBB\xBF" + configure("x"), 1},
+        {declared("gb2312", configure(CAFE_UTF8)), ENCODING_GB2312},
+        {"\xEF\xBB\xBF" + configure("x"), ENCODING_UTF8},
         // Without a declaration the bytes tell.
-        {configure("plain"), 0},
-        {configure(CAFE_UTF8), 1},
-        {configure(ZHONGWEN_UTF8), 1},
-        {configure(ZHONGWEN_GB2312), 0},
+        {configure("plain"), ENCODING_GB2312},
+        {configure(CAFE_UTF8), ENCODING_UTF8},
+        {configure(ZHONGWEN_UTF8), ENCODING_UTF8},
+        {configure(ZHONGWEN_GB2312), ENCODING_GB2312},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -196,20 +196,21 @@ TEST(ConvertXmlText, ConvertsAndRelabelsTheDeclaration)
 {
     const std::string gb2312Text = declared("gb2312", configure(ZHONGWEN_GB2312));
     std::string out;
-    ASSERT_EQ(1, convertXmlText(gb2312Text, 0, 1, out));
+    ASSERT_EQ(1, convertXmlText(gb2312Text, ENCODING_GB2312, ENCODING_UTF8, out));
     EXPECT_EQ(declared("utf-8", configure(ZHONGWEN_UTF8)), out);
-    ASSERT_EQ(1, convertXmlText(out, 1, 0, out));
+    ASSERT_EQ(1, convertXmlText(out, ENCODING_UTF8, ENCODING_GB2312, out));
     EXPECT_EQ(gb2312Text, out);
     // Nothing to relabel without a declaration.
-    ASSERT_EQ(1, convertXmlText(configure(ZHONGWEN_GB2312), 0, 1, out));
+    ASSERT_EQ(1, convertXmlText(configure(ZHONGWEN_GB2312), ENCODING_GB2312, ENCODING_UTF8, out));
     EXPECT_EQ(configure(ZHONGWEN_UTF8), out);
 }
 
 TEST(ConvertXmlText, FailsWhenNotTheWholeTextConverts)
 {
     std::string out = "stale";
-    EXPECT_EQ(0, convertXmlText(declared("gb2312", configure(ZHONGWEN_GB2312 + "\xFF\xFF")), 0, 1, out));
-    EXPECT_EQ(0, convertXmlText(declared("utf-8", configure(EURO_UTF8)), 1, 0, out));
+    EXPECT_EQ(0, convertXmlText(declared("gb2312", configure(ZHONGWEN_GB2312 + "\xFF\xFF")), ENCODING_GB2312,
+                                ENCODING_UTF8, out));
+    EXPECT_EQ(0, convertXmlText(declared("utf-8", configure(EURO_UTF8)), ENCODING_UTF8, ENCODING_GB2312, out));
     EXPECT_EQ("stale", out);
 }
 
@@ -217,18 +218,18 @@ TEST(XmlTextForLoadAndSave, ConvertOnlyWhatIsInTheOtherCharset)
 {
     std::string out;
     const std::string utf8Text = declared("utf-8", configure(ZHONGWEN_UTF8));
-    ASSERT_EQ(1, xmlTextForLoad(declared("gb2312", configure(ZHONGWEN_GB2312)), 1, out));
+    ASSERT_EQ(1, xmlTextForLoad(declared("gb2312", configure(ZHONGWEN_GB2312)), ENCODING_UTF8, out));
     EXPECT_EQ(utf8Text, out);
     for (const std::string& kept : {utf8Text, configure(CAFE_UTF8)}) {
-        ASSERT_EQ(1, xmlTextForLoad(kept, 1, out));
+        ASSERT_EQ(1, xmlTextForLoad(kept, ENCODING_UTF8, out));
         EXPECT_EQ(kept, out);
     }
-    ASSERT_EQ(1, xmlTextForLoad(utf8Text, 0, out));
+    ASSERT_EQ(1, xmlTextForLoad(utf8Text, ENCODING_GB2312, out));
     EXPECT_EQ(declared("gb2312", configure(ZHONGWEN_GB2312)), out);
 
-    ASSERT_EQ(1, xmlTextForSave(utf8Text, 1, out));
+    ASSERT_EQ(1, xmlTextForSave(utf8Text, ENCODING_UTF8, out));
     EXPECT_EQ(utf8Text, out);
-    ASSERT_EQ(1, xmlTextForSave(declared("gb2312", configure(ZHONGWEN_GB2312)), 0, out));
+    ASSERT_EQ(1, xmlTextForSave(declared("gb2312", configure(ZHONGWEN_GB2312)), ENCODING_GB2312, out));
     EXPECT_EQ(utf8Text, out);
-    EXPECT_EQ(0, xmlTextForSave(declared("gb2312", configure("\xFF\xFF")), 0, out));
+    EXPECT_EQ(0, xmlTextForSave(declared("gb2312", configure("\xFF\xFF")), ENCODING_GB2312, out));
 }

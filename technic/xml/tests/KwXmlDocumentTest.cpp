@@ -77,9 +77,9 @@ TEST(KwXmlDocumentTest, DetectsTheEncodingOfEachDetectingParse)
         TiXmlEncoding argument;
         int detected;
     };
-    const int OTHER = KwXmlDocument::ENCODING_OTHER;
-    const int UTF8 = KwXmlDocument::ENCODING_UTF8;
-    const int NONE = KwXmlDocument::ENCODING_NOT_DETECTED;
+    const int OTHER = KwXmlDocument::DETECTED_OTHER;
+    const int UTF8 = KwXmlDocument::DETECTED_UTF8;
+    const int NONE = KwXmlDocument::DETECTED_NONE;
     const TiXmlEncoding DETECT = TIXML_ENCODING_UNKNOWN;
     const Step steps[] = {
         {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", DETECT, OTHER},

@@ -3,19 +3,19 @@
 #include <string>
 
 #include "core/SafePointer.h"
+#include "text/EncodingCode.h"
 #include "xml/MemXmlConfigureTool.h"
 #include "xml/XmlConfigureNode.h"
 
 namespace
 {
-const uint32_t UTF8 = 1;
 const char* const GB2312_DECLARATION = "<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n";
 const char* const UTF8_DECLARATION = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n";
 
 // The way the configuration tool reads a text: detect, then load.
 int read(MemXmlConfigureTool& tool, const std::string& text)
 {
-    return tool.parse(text, UTF8) == 1 && tool.load(text, UTF8) == 1 ? 1 : 0;
+    return tool.parse(text, ENCODING_UTF8) == 1 && tool.load(text, ENCODING_UTF8) == 1 ? 1 : 0;
 }
 
 std::string printed(MemXmlConfigureTool& tool)
@@ -43,7 +43,7 @@ TEST(MemXmlConfigureToolTest, LoadChecksTheRoot)
     };
     for (const Case& test : cases) {
         MemXmlConfigureTool tool;
-        EXPECT_EQ(test.loaded, tool.load(test.text, UTF8)) << test.text;
+        EXPECT_EQ(test.loaded, tool.load(test.text, ENCODING_UTF8)) << test.text;
     }
 }
 
@@ -87,7 +87,7 @@ TEST(MemXmlConfigureToolTest, CreateAppendsAfterTheOldContent)
                   "<Configure name=\"HardwareConfig\" />\n",
               printed(tool));
     // The new root is the one that lookups and edits use.
-    EXPECT_EQ(1, tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("n", UTF8))));
+    EXPECT_EQ(1, tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("n", ENCODING_UTF8))));
     SafePointer<XmlConfigureNode> node;
     EXPECT_EQ(1, tool.getConfigNode("n", node));
 }
@@ -97,10 +97,10 @@ TEST(MemXmlConfigureToolTest, WithoutARootLookupsAndEditsDoNothing)
     MemXmlConfigureTool tool;
     ASSERT_EQ(1, read(tool, "<Configure name=\"r\"><Configure name=\"A\"/></Configure>"));
     // A failed parse empties the document the root belonged to.
-    EXPECT_EQ(0, tool.parse("<Configure name=\"r\">", UTF8));
+    EXPECT_EQ(0, tool.parse("<Configure name=\"r\">", ENCODING_UTF8));
     SafePointer<XmlConfigureNode> node;
     XmlConfigureNodeList list;
-    SafePointer<XmlConfigureNode> fresh(new XmlConfigureNode("n", UTF8));
+    SafePointer<XmlConfigureNode> fresh(new XmlConfigureNode("n", ENCODING_UTF8));
     EXPECT_EQ(0, tool.getConfigNode("A", node));
     EXPECT_EQ(0, tool.getConfigNodeList("A", list));
     EXPECT_EQ(0, tool.getAllConfigNodeList(list));
@@ -116,11 +116,11 @@ TEST(MemXmlConfigureToolTest, LookupNodesCarryTheToolsCode)
 {
     MemXmlConfigureTool tool;
     const std::string text = "<Configure name=\"r\"><Configure name=\"A\"/></Configure>";
-    ASSERT_EQ(1, tool.parse(text, 0));
-    ASSERT_EQ(1, tool.load(text, 0));
+    ASSERT_EQ(1, tool.parse(text, ENCODING_GB2312));
+    ASSERT_EQ(1, tool.load(text, ENCODING_GB2312));
     SafePointer<XmlConfigureNode> node;
     ASSERT_EQ(1, tool.getConfigNode("A", node));
-    EXPECT_EQ(0u, node->getEncoding());
+    EXPECT_EQ(ENCODING_GB2312, node->getEncoding());
     EXPECT_FALSE(tool.isUtf8());
 }
 } // namespace

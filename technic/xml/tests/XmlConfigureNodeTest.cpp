@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "core/SafePointer.h"
+#include "text/EncodingCode.h"
 #include "xml/KwXmlDocument.h"
 #include "xml/XmlConfigureItem.h"
 #include "xml/XmlConfigureNode.h"
 
 namespace
 {
-const uint32_t UTF8 = 1;
-
 // A document parsed from a text, and a view of its root element.
 class XmlConfigureNodeTest : public ::testing::Test
 {
@@ -21,7 +20,7 @@ protected:
     XmlConfigureNode& parse(const char* text)
     {
         EXPECT_TRUE(m_document.LoadMem(text, TIXML_ENCODING_UTF8)) << text;
-        m_root.reset(new XmlConfigureNode(&m_document, m_document.RootElement(), UTF8));
+        m_root.reset(new XmlConfigureNode(&m_document, m_document.RootElement(), ENCODING_UTF8));
         return *m_root;
     }
 
@@ -128,21 +127,21 @@ TEST_F(XmlConfigureNodeTest, RemoveConfigNodeDeletesEveryMatch)
 TEST_F(XmlConfigureNodeTest, ViewsCarryTheDocumentAndTheCode)
 {
     m_document.LoadMem("<Configure name=\"r\"><Configure name=\"A\"><ConfigItem/></Configure></Configure>");
-    XmlConfigureNode root(&m_document, m_document.RootElement(), 0);
+    XmlConfigureNode root(&m_document, m_document.RootElement(), ENCODING_GB2312);
     SafePointer<XmlConfigureNode> node;
     ASSERT_EQ(1, root.getConfigNode("A", node));
     EXPECT_EQ(&m_document, node->getDocument());
-    EXPECT_EQ(0u, node->getEncoding());
+    EXPECT_EQ(ENCODING_GB2312, node->getEncoding());
     XmlConfigureItemList items;
     ASSERT_EQ(1, node->getItemList(items));
-    EXPECT_EQ(0u, items[0]->getEncoding());
+    EXPECT_EQ(ENCODING_GB2312, items[0]->getEncoding());
 }
 
 TEST_F(XmlConfigureNodeTest, PropertiesOfNodesAndItems)
 {
     XmlConfigureNode& root = parse("<Configure name=\"r\" />");
-    SafePointer<XmlConfigureNode> node(new XmlConfigureNode("MD5Info", UTF8));
-    SafePointer<XmlConfigureItem> item(new XmlConfigureItem(UTF8));
+    SafePointer<XmlConfigureNode> node(new XmlConfigureNode("MD5Info", ENCODING_UTF8));
+    SafePointer<XmlConfigureItem> item(new XmlConfigureItem(ENCODING_UTF8));
     EXPECT_EQ(1, node->setProperty("path", "/mnt/mtd/Config/a.xml"));
     EXPECT_EQ(1, node->setProperty("MD5", std::string("d41d8cd98f00b204e9800998ecf8427e")));
     EXPECT_EQ(1, item->setProperty("size", uint64_t{5000000000}));
@@ -163,7 +162,7 @@ TEST_F(XmlConfigureNodeTest, PropertiesOfNodesAndItems)
     uint64_t size = 0;
     EXPECT_EQ(1, item->getProperty("size", size));
     EXPECT_EQ(5000000000u, size);
-    XmlConfigureNode unnamed(&m_document, nullptr, UTF8);
+    XmlConfigureNode unnamed(&m_document, nullptr, ENCODING_UTF8);
     EXPECT_EQ(0, unnamed.getNodeName(name));
     EXPECT_EQ(0, unnamed.setProperty("k", 1));
 }
@@ -175,10 +174,10 @@ TEST_F(XmlConfigureNodeTest, CopiesAreDeepAndUnlinked)
     SafePointer<XmlConfigureNode> original;
     ASSERT_EQ(1, root.getConfigNode("A", original));
     SafePointer<XmlConfigureNode> copy(new XmlConfigureNode(*original.operator->()));
-    SafePointer<XmlConfigureNode> recoded(new XmlConfigureNode(*original.operator->(), 0));
+    SafePointer<XmlConfigureNode> recoded(new XmlConfigureNode(*original.operator->(), ENCODING_GB2312));
     EXPECT_EQ(nullptr, copy->getElement()->Parent());
-    EXPECT_EQ(UTF8, copy->getEncoding());
-    EXPECT_EQ(0u, recoded->getEncoding());
+    EXPECT_EQ(ENCODING_UTF8, copy->getEncoding());
+    EXPECT_EQ(ENCODING_GB2312, recoded->getEncoding());
     copy->setProperty("k", 2);
     copy->setProperty("name", "B");
     EXPECT_EQ(1, root.addNode(copy));
@@ -201,14 +200,14 @@ TEST_F(XmlConfigureNodeTest, LinkingALinkedElementOrMakingACycleIsRefused)
     // Already linked: here, under a sibling, or the root itself.
     EXPECT_EQ(0, root.addNode(a));
     EXPECT_EQ(0, b->addNode(a));
-    SafePointer<XmlConfigureNode> rootAgain(new XmlConfigureNode(&m_document, m_document.RootElement(), UTF8));
+    SafePointer<XmlConfigureNode> rootAgain(new XmlConfigureNode(&m_document, m_document.RootElement(), ENCODING_UTF8));
     EXPECT_EQ(0, a->addNode(rootAgain));
-    EXPECT_EQ(0, a->addItem(SafePointer<XmlConfigureItem>(new XmlConfigureItem(b->getElement(), UTF8))));
+    EXPECT_EQ(0, a->addItem(SafePointer<XmlConfigureItem>(new XmlConfigureItem(b->getElement(), ENCODING_UTF8))));
     EXPECT_EQ(before, printed());
 
     // Unlinked, but linking would put a node under itself or its own descendant.
-    SafePointer<XmlConfigureNode> outer(new XmlConfigureNode("outer", UTF8));
-    SafePointer<XmlConfigureNode> inner(new XmlConfigureNode("inner", UTF8));
+    SafePointer<XmlConfigureNode> outer(new XmlConfigureNode("outer", ENCODING_UTF8));
+    SafePointer<XmlConfigureNode> inner(new XmlConfigureNode("inner", ENCODING_UTF8));
     EXPECT_EQ(0, outer->addNode(outer));
     EXPECT_EQ(1, outer->addNode(inner));
     EXPECT_EQ(0, inner->addNode(outer));
@@ -225,7 +224,7 @@ TEST_F(XmlConfigureNodeTest, RemoveNodeTakesOnlyChildren)
     SafePointer<XmlConfigureNode> c;
     ASSERT_EQ(1, root.getConfigNode("A", a));
     ASSERT_EQ(1, a->getConfigNode("C", c));
-    SafePointer<XmlConfigureNode> unlinked(new XmlConfigureNode("U", UTF8));
+    SafePointer<XmlConfigureNode> unlinked(new XmlConfigureNode("U", ENCODING_UTF8));
     EXPECT_EQ(0, root.removeNode(c));
     EXPECT_EQ(0, root.removeNode(unlinked));
     EXPECT_EQ(0, c->removeNode(a));

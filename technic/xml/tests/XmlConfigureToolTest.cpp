@@ -18,8 +18,6 @@
 
 namespace
 {
-const uint32_t UTF8 = 1;
-
 const std::string GOOD = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                          "<Configure name=\"HardwareConfig\">\n"
                          "  <Configure name=\"QAR540\" id=\"7\"/>\n"
@@ -50,7 +48,7 @@ protected:
     int updateWith(XmlConfigureTool& tool, const std::string& text, uint32_t code, const Edit& edit)
     {
         writeBytes(path("moduleConfig.xml"), text);
-        EXPECT_EQ(1, tool.open(path("moduleConfig.xml"), code, 2));
+        EXPECT_EQ(1, tool.open(path("moduleConfig.xml"), code, XmlConfigureTool::MODE_UPDATE));
         if (edit)
             edit(tool);
         return tool.close();
@@ -78,13 +76,16 @@ TEST_F(XmlConfigureToolTest, EachModeOnEachKindOfFile)
     const Kind empty{"empty", ""};
     const Kind noName{"root without name", NO_NAME.c_str()};
     const Kind crlf{"CR LF", GOOD_CRLF.c_str()};
+    const int READ = XmlConfigureTool::MODE_READ;
+    const int UPDATE = XmlConfigureTool::MODE_UPDATE;
+    const int CREATE = XmlConfigureTool::MODE_CREATE;
     const Case cases[] = {
-        {good, 1, 1, GOOD},           {good, 2, 1, GOOD_PRINTED},   {good, 3, 1, NEW_DOCUMENT},
-        {missing, 1, 0, NO_FILE},     {missing, 2, 0, NO_FILE},     {missing, 3, 1, NEW_DOCUMENT},
-        {empty, 1, 0, ""},            {empty, 2, 0, ""},            {empty, 3, 1, NEW_DOCUMENT},
-        {noName, 1, 0, NO_NAME},      {noName, 2, 0, NO_NAME},      {noName, 3, 1, NEW_DOCUMENT},
-        {crlf, 1, 1, GOOD_CRLF},      {crlf, 2, 1, GOOD_PRINTED},   {crlf, 3, 1, NEW_DOCUMENT},
-        // Any other mode opens like mode 1.
+        {good, READ, 1, GOOD},       {good, UPDATE, 1, GOOD_PRINTED}, {good, CREATE, 1, NEW_DOCUMENT},
+        {missing, READ, 0, NO_FILE}, {missing, UPDATE, 0, NO_FILE},   {missing, CREATE, 1, NEW_DOCUMENT},
+        {empty, READ, 0, ""},        {empty, UPDATE, 0, ""},          {empty, CREATE, 1, NEW_DOCUMENT},
+        {noName, READ, 0, NO_NAME},  {noName, UPDATE, 0, NO_NAME},    {noName, CREATE, 1, NEW_DOCUMENT},
+        {crlf, READ, 1, GOOD_CRLF},  {crlf, UPDATE, 1, GOOD_PRINTED}, {crlf, CREATE, 1, NEW_DOCUMENT},
+        // Any other mode opens like MODE_READ.
         {good, 7, 1, GOOD},
     };
     for (const Case& test : cases) {
@@ -94,7 +95,7 @@ TEST_F(XmlConfigureToolTest, EachModeOnEachKindOfFile)
             writeBytes(file, test.file.content);
         const std::string name = std::string(test.file.name) + ", mode " + std::to_string(test.mode);
         XmlConfigureTool tool;
-        EXPECT_EQ(test.opened, tool.open(file, UTF8, test.mode)) << name;
+        EXPECT_EQ(test.opened, tool.open(file, ENCODING_UTF8, test.mode)) << name;
         EXPECT_EQ(1, tool.close()) << name;
         EXPECT_EQ(test.after, bytesOf(file)) << name;
         const bool fileThere = test.file.content != nullptr || test.opened == 1;
@@ -114,10 +115,10 @@ TEST_F(XmlConfigureToolTest, DeeplyNestedFilesAndFilesThatAreNoFilesDoNotOpen)
     const std::string file = path("moduleConfig.xml");
     writeBytes(file, deep);
     ASSERT_EQ(0, mkdir(path("folder.xml").c_str(), 0755));
-    for (int mode : {1, 2}) {
+    for (int mode : {XmlConfigureTool::MODE_READ, XmlConfigureTool::MODE_UPDATE}) {
         XmlConfigureTool tool;
-        EXPECT_EQ(0, tool.open(file, UTF8, mode)) << mode;
-        EXPECT_EQ(0, tool.open(path("folder.xml"), UTF8, mode)) << mode;
+        EXPECT_EQ(0, tool.open(file, ENCODING_UTF8, mode)) << mode;
+        EXPECT_EQ(0, tool.open(path("folder.xml"), ENCODING_UTF8, mode)) << mode;
         EXPECT_EQ(1, tool.close());
     }
     EXPECT_EQ(deep, readBytes(file));
@@ -126,15 +127,15 @@ TEST_F(XmlConfigureToolTest, DeeplyNestedFilesAndFilesThatAreNoFilesDoNotOpen)
 
 TEST_F(XmlConfigureToolTest, ModeTwoWritesChangesAndModeOneNever)
 {
-    for (int mode : {1, 2}) {
+    for (int mode : {XmlConfigureTool::MODE_READ, XmlConfigureTool::MODE_UPDATE}) {
         const std::string file = path("moduleConfig.xml");
         writeBytes(file, GOOD);
         XmlConfigureTool tool;
-        ASSERT_EQ(1, tool.open(file, UTF8, mode));
+        ASSERT_EQ(1, tool.open(file, ENCODING_UTF8, mode));
         SafePointer<XmlConfigureNode> module;
         ASSERT_EQ(1, tool.getConfigNode("QAR540", module));
         module->setProperty("id", 8);
-        SafePointer<XmlConfigureNode> added(new XmlConfigureNode("MD5Info", UTF8));
+        SafePointer<XmlConfigureNode> added(new XmlConfigureNode("MD5Info", ENCODING_UTF8));
         added->setProperty("path", "/mnt/mtd/Config/a.xml");
         EXPECT_EQ(1, tool.addNode(added));
         EXPECT_EQ(1, tool.close());
@@ -155,7 +156,7 @@ TEST_F(XmlConfigureToolTest, DestroyingAnOpenToolWritesNothing)
     writeBytes(file, GOOD);
     {
         XmlConfigureTool tool;
-        ASSERT_EQ(1, tool.open(file, UTF8, 2));
+        ASSERT_EQ(1, tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
         tool.removeConfigNode("QAR540");
     }
     EXPECT_EQ(GOOD, readBytes(file));
@@ -168,11 +169,11 @@ TEST_F(XmlConfigureToolTest, AFailedSecondOpenKeepsTheFirst)
     writeBytes(first, GOOD);
     writeBytes(broken, "<Configure name=\"x\"><unclosed></Configure>");
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(first, UTF8, 2));
+    ASSERT_EQ(1, tool.open(first, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
     tool.removeConfigNode("QAR540");
-    EXPECT_EQ(0, tool.open(broken, UTF8, 2));
-    EXPECT_EQ(0, tool.open(path("missing.xml"), 0, 1));
-    EXPECT_EQ(UTF8, tool.getEncoding());
+    EXPECT_EQ(0, tool.open(broken, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
+    EXPECT_EQ(0, tool.open(path("missing.xml"), ENCODING_GB2312, XmlConfigureTool::MODE_READ));
+    EXPECT_EQ(ENCODING_UTF8, tool.getEncoding());
     EXPECT_EQ(1, tool.close());
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"HardwareConfig\" />\n", readBytes(first));
     EXPECT_EQ("<Configure name=\"x\"><unclosed></Configure>", readBytes(broken));
@@ -182,9 +183,9 @@ TEST_F(XmlConfigureToolTest, ASecondOpenReplacesTheDocument)
 {
     writeBytes(path("a.xml"), GOOD);
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(path("a.xml"), UTF8, 1));
+    ASSERT_EQ(1, tool.open(path("a.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
     tool.setRootName("Other");
-    ASSERT_EQ(1, tool.open(path("b.xml"), UTF8, 3));
+    ASSERT_EQ(1, tool.open(path("b.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_CREATE));
     EXPECT_EQ(1, tool.close());
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n<Configure name=\"Other\" />\n",
               readBytes(path("b.xml")));
@@ -195,7 +196,7 @@ TEST_F(XmlConfigureToolTest, ACloseThatCannotWriteKeepsTheToolOpen)
 {
     const std::string file = m_dir.file("later/moduleConfig.xml");
     XmlConfigureTool tool;
-    ASSERT_EQ(1, tool.open(file, UTF8, 3));
+    ASSERT_EQ(1, tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_CREATE));
     EXPECT_EQ(0, tool.close());
     ASSERT_EQ(0, mkdir(m_dir.file("later").c_str(), 0755));
     EXPECT_EQ(1, tool.close());
@@ -209,10 +210,11 @@ TEST_F(XmlConfigureToolTest, AWriteOverTheFileSizeLimitLeavesTheOldFile)
     writeBytes(file, GOOD_CRLF);
     Child writer([&](const Channel&) {
         XmlConfigureTool tool;
-        if (tool.open(file, UTF8, 2) != 1)
+        if (tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE) != 1)
             return 2;
         for (int i = 0; i < 200; ++i)
-            tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("module" + std::to_string(i), UTF8)));
+            tool.addNode(
+                SafePointer<XmlConfigureNode>(new XmlConfigureNode("module" + std::to_string(i), ENCODING_UTF8)));
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -241,7 +243,7 @@ TEST_F(XmlConfigureToolTest, Gb2312FilesAreRelabelledOnlyWhenTheirBytesAllowIt)
         const std::string body = "<Configure name=\"" + test.name + "\" />\n";
         writeBytes(file, declaration + body);
         XmlConfigureTool tool;
-        ASSERT_EQ(1, tool.open(file, UTF8, 2));
+        ASSERT_EQ(1, tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
         EXPECT_EQ(1, tool.close());
         EXPECT_EQ(test.declarationAfter + body, readBytes(file));
     }
@@ -251,7 +253,7 @@ TEST_F(XmlConfigureToolTest, CreateAndLoadTextWorkWithoutAFile)
 {
     XmlConfigureTool tool;
     tool.setRootName("CheckMD5Info");
-    ASSERT_EQ(1, tool.create(UTF8));
+    ASSERT_EQ(1, tool.create(ENCODING_UTF8));
     std::string text;
     ASSERT_EQ(1, tool.getXmlText(text));
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n"
@@ -259,14 +261,14 @@ TEST_F(XmlConfigureToolTest, CreateAndLoadTextWorkWithoutAFile)
               text);
     EXPECT_EQ(1, tool.close());
 
-    ASSERT_EQ(1, tool.loadText(GOOD, 0));
-    EXPECT_EQ(0u, tool.getEncoding());
-    EXPECT_EQ(0, tool.loadText("<Configure/>", UTF8));
-    EXPECT_EQ(0u, tool.getEncoding());
+    ASSERT_EQ(1, tool.loadText(GOOD, ENCODING_GB2312));
+    EXPECT_EQ(ENCODING_GB2312, tool.getEncoding());
+    EXPECT_EQ(0, tool.loadText("<Configure/>", ENCODING_UTF8));
+    EXPECT_EQ(ENCODING_GB2312, tool.getEncoding());
     XmlConfigureNodeList nodes;
     EXPECT_EQ(1, tool.getAllConfigNodeList(nodes));
     ASSERT_EQ(1u, nodes.size());
-    EXPECT_EQ(0u, nodes[0]->getEncoding());
+    EXPECT_EQ(ENCODING_GB2312, nodes[0]->getEncoding());
     tool.clear();
     ASSERT_EQ(1, tool.getXmlText(text));
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"HardwareConfig\" />\n", text);
@@ -281,7 +283,7 @@ TEST_F(XmlConfigureToolTest, AToolNeverOpenedFindsNothing)
     EXPECT_EQ(0, tool.getConfigNode("QAR540", node));
     EXPECT_EQ(0, tool.getConfigNodeList("QAR540", list));
     EXPECT_EQ(0, tool.removeConfigNode("QAR540"));
-    EXPECT_EQ(0, tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("n", UTF8))));
+    EXPECT_EQ(0, tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("n", ENCODING_UTF8))));
     EXPECT_EQ(1, tool.close());
 }
 // The bytes as the charset named by the text's own declaration gives them,
@@ -328,45 +330,48 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         Edit edit;
         const char* decoded; // the written file as its label decodes it, in UTF-8
     } cases[] = {
-        {"a GB2312 file of ASCII and a UTF-8 value", gb2312 + moduleFile(""), UTF8,
+        {"a GB2312 file of ASCII and a UTF-8 value", gb2312 + moduleFile(""), ENCODING_UTF8,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); },
          "(utf-8)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
-        {"an entity decoded to UTF-8", gb2312 + moduleFile(" sensor=\"&#x4E2D;\""), UTF8, nullptr,
+        {"an entity decoded to UTF-8", gb2312 + moduleFile(" sensor=\"&#x4E2D;\""), ENCODING_UTF8, nullptr,
          "(utf-8)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
-        {"an ISO-8859-1 file and a UTF-8 node name", latin1 + moduleFile(" sensor=\"Gr\xFC\xDF" "e\""), UTF8,
+        {"an ISO-8859-1 file and a UTF-8 node name", latin1 + moduleFile(" sensor=\"Gr\xFC\xDF" "e\""), ENCODING_UTF8,
          [](XmlConfigureTool& tool) {
-             tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode(ZHONG_UTF8, UTF8)));
+             tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode(ZHONG_UTF8, ENCODING_UTF8)));
          },
          NOT_WRITTEN},
-        {"a GB2312 file read and written back", gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), UTF8, nullptr,
+        {"a GB2312 file read and written back", gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
+         ENCODING_UTF8, nullptr,
          "(gb2312)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\xE6\x96\x87\" />\n"},
-        {"a GB2312 file and a UTF-8 value", gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), UTF8,
+        {"a GB2312 file and a UTF-8 value", gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "id", WEN_UTF8); },
          NOT_WRITTEN},
-        {"a UTF-8 file and a UTF-8 value", utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""), UTF8,
+        {"a UTF-8 file and a UTF-8 value", utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""), ENCODING_UTF8,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); },
          "(utf-8)" "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" sensor=\"\xE4\xB8\xAD\" />\n"},
-        {"GB2312 bytes set under the legacy code in a GB2312 file", gb2312 + moduleFile(""), 0,
+        {"GB2312 bytes set under the legacy code in a GB2312 file", gb2312 + moduleFile(""), ENCODING_GB2312,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", WEN_GB2312); },
          "(gb2312)" "\t<Configure name=\"QAR540\" sensor=\"\xE6\x96\x87\" />\n"},
-        {"UTF-8 set under the legacy code in a UTF-8 file", utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""), 0,
+        {"UTF-8 set under the legacy code in a UTF-8 file", utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""),
+         ENCODING_GB2312,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); },
          "(utf-8)" "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" sensor=\"\xE4\xB8\xAD\" />\n"},
-        {"GB2312 bytes set under the legacy code in a UTF-8 file", utf8 + moduleFile(""), 0,
+        {"GB2312 bytes set under the legacy code in a UTF-8 file", utf8 + moduleFile(""), ENCODING_GB2312,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", WEN_GB2312); },
          NOT_WRITTEN},
         // A byte-order mark makes a text UTF-8 whatever its label says.
         {"a GB2312 file behind a byte-order mark", BOM + gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
-         UTF8, nullptr, NOT_WRITTEN},
-        {"an ISO-8859-1 file behind a byte-order mark", BOM + latin1 + moduleFile(" sensor=\"\xC4nderung\""), UTF8,
-         nullptr, NOT_WRITTEN},
-        {"a UTF-8 file behind a byte-order mark", BOM + utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""), UTF8, nullptr,
+         ENCODING_UTF8, nullptr, NOT_WRITTEN},
+        {"an ISO-8859-1 file behind a byte-order mark", BOM + latin1 + moduleFile(" sensor=\"\xC4nderung\""),
+         ENCODING_UTF8, nullptr, NOT_WRITTEN},
+        {"a UTF-8 file behind a byte-order mark", BOM + utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""), ENCODING_UTF8,
+         nullptr,
          "(utf-8)" "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" />\n"},
         // A file that already lies is not written again under its label.
-        {"GB2312 bytes in a file labelled utf-8", utf8 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), UTF8,
-         nullptr, NOT_WRITTEN},
+        {"GB2312 bytes in a file labelled utf-8", utf8 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
+         ENCODING_UTF8, nullptr, NOT_WRITTEN},
         {"GB2312 bytes in a file labelled utf-8, legacy code", utf8 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
-         0, nullptr, NOT_WRITTEN},
+         ENCODING_GB2312, nullptr, NOT_WRITTEN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,17 +404,17 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
         Edit edit;
     } cases[] = {
         // B5 E7 in GB2312; read as UTF-8, E7 would take the closing quote.
-        {"legacy bytes set in a file labelled utf-8", GOOD, 0,
+        {"legacy bytes set in a file labelled utf-8", GOOD, ENCODING_GB2312,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", "\xB5\xE7"); }},
         // Accepted without quotes, written back between quotes.
         {"an unquoted value with a byte of 0x80 or above",
-         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configure name=\xE7></Configure>\n", UTF8, nullptr},
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configure name=\xE7></Configure>\n", ENCODING_UTF8, nullptr},
         {"an unquoted GB2312 value", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Configure name=\xB5\xE7 />\n",
-         UTF8, nullptr},
+         ENCODING_UTF8, nullptr},
         // The declaration is printed without its entities.
         {"a declaration whose encoding holds entities",
-         "<?xml version=\"1.0\" encoding=\"&quot;&gt;\"?>\n<Configure name=\"" + ZHONG_WEN_GB2312 + "\" />\n", UTF8,
-         nullptr},
+         "<?xml version=\"1.0\" encoding=\"&quot;&gt;\"?>\n<Configure name=\"" + ZHONG_WEN_GB2312 + "\" />\n",
+         ENCODING_UTF8, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,7 +426,7 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
         EXPECT_EQ(std::set<std::string>{"moduleConfig.xml"}, listDirectory(m_dir.path()));
         // The old file opens as it did.
         XmlConfigureTool again;
-        EXPECT_EQ(1, again.open(file, c.code, 1));
+        EXPECT_EQ(1, again.open(file, c.code, XmlConfigureTool::MODE_READ));
         EXPECT_EQ(1, again.close());
     }
 }
@@ -445,7 +450,7 @@ TEST_F(XmlConfigureToolTest, TellsWhetherTheTextDeclaredUtf8)
         const std::string file = path("declared.xml");
         writeBytes(file, std::string(c.declaration) + "<Configure name=\"\"/>");
         XmlConfigureTool tool;
-        ASSERT_EQ(1, tool.open(file, UTF8, 1));
+        ASSERT_EQ(1, tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_READ));
         EXPECT_EQ(c.utf8, tool.isUtf8());
     }
 }

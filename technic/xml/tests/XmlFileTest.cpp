@@ -16,12 +16,11 @@
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
 #include "core/KwVariant.h"
+#include "text/EncodingCode.h"
 #include "xml/XmlFile.h"
 
 namespace
 {
-const uint32_t UTF8 = 1;
-
 std::string shown(bool value)
 {
     return value ? "true" : "false";
@@ -130,7 +129,7 @@ TEST(XmlFileTest, AttributeConversions)
         TiXmlElement element("ConfigItem");
         if (conversion.stored != nullptr)
             element.SetAttribute("k", conversion.stored);
-        XmlFile file(&element, UTF8);
+        XmlFile file(&element, ENCODING_UTF8);
         std::string shows;
         const std::string name = std::string(conversion.operation) + "(" +
                                  (conversion.stored ? conversion.stored : "missing") + ")";
@@ -145,7 +144,7 @@ TEST(XmlFileTest, AttributeConversions)
 
 TEST(XmlFileTest, NullElementChangesNothing)
 {
-    XmlFile file(nullptr, UTF8);
+    XmlFile file(nullptr, ENCODING_UTF8);
     std::string text = "kept";
     int number = 3;
     uint64_t big = 4;
@@ -171,7 +170,7 @@ TEST(XmlFileTest, NullElementChangesNothing)
 TEST(XmlFileTest, AttributesKeepTheOrderInWhichTheyWereFirstSet)
 {
     TiXmlElement element("Configure");
-    XmlFile file(&element, UTF8);
+    XmlFile file(&element, ENCODING_UTF8);
     file.setString("name", "n");
     file.setInt("a", 1);
     file.setBool("b", true);
