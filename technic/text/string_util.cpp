@@ -1,27 +1,19 @@
 #include "text/string_util.h"
 
-#include <iconv.h>
-
 #include <climits>
 #include <cstring>
 #include <memory>
 
 #include "core/KwNew.h"
+#include "text/IconvHandle.h"
 
 static_assert(sizeof(wchar_t) == 4, "wchar_t holds one UCS-4 code point on the camera and on the host");
 
 namespace
 {
-struct IconvCloser
-{
-    void operator()(void* descriptor) const { iconv_close(static_cast<iconv_t>(descriptor)); }
-};
-using IconvDescriptor = std::unique_ptr<void, IconvCloser>;
-
-constexpr size_t ICONV_FAILED = static_cast<size_t>(-1);
-
-// One whole conversion through a descriptor of its own. produced gets the
-// number of bytes written to out, also when the conversion fails part way.
+// One whole conversion through a descriptor of its own, opened silently.
+// produced gets the number of bytes written to out, also when the
+// conversion fails part way.
 int convertOnce(const char* fromCharset, const char* toCharset, const char* in, size_t inLen, char* out,
                 size_t outLen, size_t& produced)
 {
@@ -29,21 +21,9 @@ int convertOnce(const char* fromCharset, const char* toCharset, const char* in, 
     // iconv would take a null input as a request to reset its state.
     if (fromCharset == nullptr || toCharset == nullptr || in == nullptr || out == nullptr)
         return -1;
-    iconv_t opened = iconv_open(toCharset, fromCharset);
-    if (opened == reinterpret_cast<iconv_t>(-1))
-        return -1;
-    IconvDescriptor descriptor(opened);
-    char* inCursor = const_cast<char*>(in); // iconv never writes through it
-    size_t inLeft = inLen;
-    char* outCursor = out;
-    size_t outLeft = outLen;
-    size_t result = iconv(descriptor.get(), &inCursor, &inLeft, &outCursor, &outLeft);
-    // A stateful target (UTF-7, ISO-2022-*) still holds its last bits and
-    // must be shifted back to its initial state, or the text is cut short.
-    if (result != ICONV_FAILED && iconv(descriptor.get(), nullptr, nullptr, &outCursor, &outLeft) == ICONV_FAILED)
-        result = ICONV_FAILED;
-    produced = outLen - outLeft;
-    if (result == ICONV_FAILED)
+    IconvHandle handle(toCharset, fromCharset, IconvHandle::SILENT_OPEN_FAILURE);
+    const size_t result = handle.convert(in, inLen, out, outLen, produced);
+    if (result == IconvHandle::FAILED)
         return -1;
     return result > INT_MAX ? INT_MAX : static_cast<int>(result);
 }

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-// Character-set conversions through libc's iconv, on raw byte buffers and on
-// strings. Charset names go to iconv as they are; an unknown name fails.
+// Character-set conversions through libc's iconv (IconvHandle), on raw byte
+// buffers and on strings. Charset names go to iconv as they are; an unknown name fails.
 //
 // Every conversion opens its own descriptor, converts the whole input in one
 // call, writes the closing shift sequence of a stateful target, and closes
