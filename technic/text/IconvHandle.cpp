@@ -33,7 +33,7 @@ int IconvHandle::convert(const std::string& in, std::string& out)
     if (in.empty())
         return 1;
     const size_t capacity = BYTES_PER_INPUT_BYTE * in.size() + 1;
-    std::unique_ptr<char[]> buffer(new ("IconvHandle", 35) char[capacity]);
+    std::unique_ptr<char[]> buffer(new ("IconvHandle", __LINE__) char[capacity]);
     size_t produced = 0;
     const size_t result = convert(in.data(), in.size(), buffer.get(), capacity, produced);
     out.assign(buffer.get(), produced);
