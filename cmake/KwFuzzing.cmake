@@ -5,7 +5,7 @@
 # One executable whose sources define LLVMFuzzerTestOneInput; CORPUS is its
 # seed corpus, a folder of input files relative to the calling folder.
 #   - In every tree it is linked with the replay driver (tests/fuzz), and the
-#     CTest "<name>.replay" (label "unit") feeds it every file of the corpus.
+#     CTest "<name>.replay" (label "fuzz-replay") feeds it every file of the corpus.
 #   - With KW_FUZZ=ON (clang) the same sources are linked with libFuzzer
 #     instead; the replay then runs through libFuzzer (-runs=0), and
 #     scripts/fuzz.sh fuzzes the target with FUZZ_OPTIONS (libFuzzer flags
@@ -46,7 +46,7 @@ function(kw_add_fuzz_target name)
     target_link_libraries(${name} PRIVATE kw_fuzz_replay)
     add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
   endif()
-  set_tests_properties(${name}.replay PROPERTIES LABELS unit TIMEOUT 300)
+  set_tests_properties(${name}.replay PROPERTIES LABELS fuzz-replay TIMEOUT 300)
 
   add_dependencies(fuzz_targets ${name})
   string(REPLACE ";" " " options "${ARG_FUZZ_OPTIONS}")

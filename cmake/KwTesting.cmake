@@ -3,26 +3,49 @@ include(GoogleTest)
 # The framework library is built once per deliverable group; see technic/core/KwVariant.h.
 set(KW_VARIANTS warn named legacy)
 
+# Test labels name what a test is; a test carries one kind and, where it
+# applies, "threads":
+#   unit          a unit test, in the test's own process
+#   program       runs built programs in the harness's sandbox (kw_harness_programs,
+#                 tests/harness); needs root, and is skipped without it
+#   fuzz-replay   a fuzz target fed its corpus (cmake/KwFuzzing.cmake)
+#   source-check  a check of the sources themselves (technic_layers)
+#   threads       exercises threads: also run under ThreadSanitizer
+# ctest -L takes a regular expression: anchor it (ctest -L '^threads$').
+
 # kw_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [PROPERTIES <name> <value>...])
 # One GoogleTest executable; every test case runs in a process of its own.
-# Its cases carry the label "unit" ("unit-threads" with THREADS: those also
-# run under ThreadSanitizer); ctest -L takes a regular expression. PROPERTIES
-# are set on every case after the defaults (a longer TIMEOUT than 120 s, say).
+# Its cases are labelled "unit" (kw_harness_programs makes them "program"),
+# and "threads" with THREADS. PROPERTIES are set on every case after the
+# defaults (a longer TIMEOUT than 120 s, say); the labels are not among them.
 # Every test links the test-support library kwtestsupport (tests/support), so
 # its pieces are included by file name from any test tree.
 function(kw_add_gtest name)
   cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
-  set(label unit)
+  set(labels unit)
   if(ARG_THREADS)
-    set(label unit-threads)
+    list(APPEND labels threads)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kwtestsupport GTest::gtest GTest::gtest_main Threads::Threads)
+  set_property(TARGET ${name} PROPERTY KW_TEST_LABELS ${labels})
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
+    TEST_LIST ${name}_TESTS
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 120 ${ARG_PROPERTIES})
+    PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+  # The discovered cases get their labels from a script that CTest reads
+  # after the discovery's: gtest_discover_tests would hand a list of labels
+  # on as separate words, and the target's KW_TEST_LABELS is read as the
+  # configuration ends, after kw_harness_programs has had its say.
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(GENERATE OUTPUT ${script} CONTENT
+"if(DEFINED ${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"$<TARGET_PROPERTY:${name},KW_TEST_LABELS>\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # kw_add_variant_gtest(<name> SOURCES ... [LIBS ...] [THREADS])

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: the host build, the unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the thread tests under ThreadSanitizer, and the
-# armel unit tests under qemu-arm. Ends with one line of totals.
+# Runs the tests of every tree, as the README's table of trees says: every
+# test of the host build, of the AddressSanitizer and UndefinedBehaviorSanitizer
+# build and of the armel build (under qemu-arm), and the thread tests (label
+# "threads") under ThreadSanitizer. Ends with one line of totals.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -36,9 +37,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 
 run_ctest host
-run_ctest asan -L unit
-run_ctest tsan -L unit-threads
-run_ctest armel -L unit
+run_ctest asan
+# ctest -L takes a regular expression: anchored, it names one label.
+run_ctest tsan -L '^threads$'
+run_ctest armel
 
 echo "all: $passed passed, $failed failed"
 exit $status
