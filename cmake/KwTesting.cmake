@@ -1,8 +1,5 @@
 include(GoogleTest)
 
-# The framework library is built once per deliverable group; see technic/core/KwVariant.h.
-set(KW_VARIANTS warn named legacy)
-
 # Test labels name what a test is; a test carries one kind and, where it
 # applies, "threads":
 #   unit          a unit test, in the test's own process
@@ -49,8 +46,9 @@ endif()
 endfunction()
 
 # kw_add_variant_gtest(<name> SOURCES ... [LIBS ...] [THREADS])
-# The same tests built against each variant of the framework library; the
-# tests read KwVariant to expect each variant's own behaviour.
+# The same tests built against each variant of the framework library
+# (KW_VARIANTS, technic/CMakeLists.txt), as <name>_<variant>; the tests read
+# KwVariant to expect each variant's own behaviour.
 function(kw_add_variant_gtest name)
   cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
   set(threads)
