@@ -12,8 +12,8 @@
 // protocol version, and the list of address groups.
 //
 // The object's mutex guards the address list and nothing else; the scalar
-// fields take no lock. When taken together with a SystemInfoParser mutex,
-// that one comes first. An empty NIC or device name is stored as "eth0".
+// fields take no lock. When taken together with a SystemInfoParserSettings
+// mutex, that one comes first. An empty NIC or device name is stored as "eth0".
 class NetworkSetting
 {
 public:

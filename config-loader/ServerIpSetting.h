@@ -11,8 +11,8 @@
 // list of update servers.
 //
 // The object's mutex guards the server list and nothing else; the scalar
-// fields take no lock. When taken together with a SystemInfoParser mutex,
-// that one comes first.
+// fields take no lock. When taken together with a SystemInfoParserSettings
+// mutex, that one comes first.
 class ServerIpSetting
 {
 public:

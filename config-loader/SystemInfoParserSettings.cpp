@@ -1,7 +1,7 @@
-// The network and server settings operations of SystemInfoParser, which
-// only Drovask carries; the class's machine-information operations, its
-// mutexes and reportParseError are in the framework library.
+#include "SystemInfoParserSettings.h"
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,8 +12,10 @@
 #include "core/SafePointer.h"
 #include "device/Property.h"
 #include "device/SystemInfoKeys.h"
-#include "device/SystemInfoParser.h"
 #include "text/value_convert.h"
+
+KwMutex SystemInfoParserSettings::s_serverSettingMutex;
+KwMutex SystemInfoParserSettings::s_networkSettingMutex;
 
 namespace
 {
@@ -47,7 +49,7 @@ bool readReported(const SafePointer<IProperty>& property, const char* key, std::
 {
     if (property->getString(key, value))
         return true;
-    SystemInfoParser::reportParseError(key);
+    SystemInfoParserSettings::reportParseError(key);
     return false;
 }
 
@@ -56,7 +58,7 @@ bool readReported(const SafePointer<IProperty>& property, const char* key, int& 
 {
     if (property->getInt(key, value))
         return true;
-    SystemInfoParser::reportParseError(key);
+    SystemInfoParserSettings::reportParseError(key);
     return false;
 }
 
@@ -97,7 +99,7 @@ void writeServer(SafePointer<IProperty>& property, const ServerKeys& keys, const
 }
 } // namespace
 
-bool SystemInfoParser::readNetworkSetting(const std::string& path, NetworkSetting& settings)
+bool SystemInfoParserSettings::readNetworkSetting(const std::string& path, NetworkSetting& settings)
 {
     KwMutexGuard guard(s_networkSettingMutex, SOURCE, 118);
     SafePointer<IProperty> property(new (SOURCE, 120) Property(path));
@@ -134,7 +136,7 @@ bool SystemInfoParser::readNetworkSetting(const std::string& path, NetworkSettin
     return true;
 }
 
-bool SystemInfoParser::writeNetworkSetting(const std::string& path, const NetworkSetting& settings)
+bool SystemInfoParserSettings::writeNetworkSetting(const std::string& path, const NetworkSetting& settings)
 {
     KwMutexGuard guard(s_networkSettingMutex, SOURCE, 235);
     SafePointer<IProperty> property(new (SOURCE, 237) Property(path));
@@ -152,7 +154,7 @@ bool SystemInfoParser::writeNetworkSetting(const std::string& path, const Networ
     return property->save();
 }
 
-bool SystemInfoParser::readServerIpSetting(const std::string& path, ServerIpSetting& settings)
+bool SystemInfoParserSettings::readServerIpSetting(const std::string& path, ServerIpSetting& settings)
 {
     KwMutexGuard guard(s_serverSettingMutex, SOURCE, 275);
     SafePointer<IProperty> property(new (SOURCE, 277) Property(path));
@@ -188,7 +190,12 @@ bool SystemInfoParser::readServerIpSetting(const std::string& path, ServerIpSett
     return true;
 }
 
-bool SystemInfoParser::writeServerIpSetting(const std::string& path, const ServerIpSetting& settings)
+void SystemInfoParserSettings::reportParseError(const std::string& key)
+{
+    printf("parse param(%s)error\n", key.c_str());
+}
+
+bool SystemInfoParserSettings::writeServerIpSetting(const std::string& path, const ServerIpSetting& settings)
 {
     KwMutexGuard guard(s_serverSettingMutex, SOURCE, 335);
     SafePointer<IProperty> property(new (SOURCE, 337) Property(path));

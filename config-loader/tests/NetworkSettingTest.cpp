@@ -6,7 +6,7 @@
 #include "LockSites.h"
 #include "NetworkSetting.h"
 #include "SettingsFiles.h"
-#include "device/SystemInfoParser.h"
+#include "SystemInfoParserSettings.h"
 
 namespace
 {
@@ -59,7 +59,7 @@ std::string scalarsOf(const NetworkSetting& settings)
            settings.getNICName() + " " + settings.getDeviceName() + " " + (settings.getDHCP() ? "on" : "off");
 }
 
-class NetworkSettingTest : public SettingsFileTest<NetworkSetting, &SystemInfoParser::readNetworkSetting>
+class NetworkSettingTest : public SettingsFileTest<NetworkSetting, &SystemInfoParserSettings::readNetworkSetting>
 {
 };
 } // namespace
@@ -105,7 +105,7 @@ TEST_F(NetworkSettingTest, EmptyOrMissingNamesBecomeEth0AndIpv6IsOptional)
     EXPECT_EQ("2    [;;]", describe(settings.getNicList().at(1)));
 
     // Written back, the IPv6 keys come with empty values.
-    ASSERT_TRUE(SystemInfoParser::writeNetworkSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeNetworkSetting(path(), settings));
     EXPECT_EQ("ProtocolVersion=2\nNICClass=5\nNICName=eth0\nDeviceName=eth0\nDHCP=1\n"
               "LocalIP=192.168.1.10\nMASK=255.255.255.0\nGateway=192.168.1.1\nPreferredDNS=8.8.8.8\n"
               "AlternateDNS=8.8.4.4\nIPv6IP=\nMASK_V6=\nGateway_V6=\nPreferredDNS_V6=\nAlternateDNS_V6=\n",
@@ -160,7 +160,7 @@ TEST_F(NetworkSettingTest, MissingKeysEndTheReadWithOrWithoutAMessage)
         EXPECT_EQ(std::vector<std::string>{describe(group(3, "kept"))}, describe(settings.getNicList()));
     }
     NetworkSetting settings;
-    EXPECT_FALSE(SystemInfoParser::readNetworkSetting(m_dir.file("missing.ini"), settings));
+    EXPECT_FALSE(SystemInfoParserSettings::readNetworkSetting(m_dir.file("missing.ini"), settings));
 }
 
 TEST_F(NetworkSettingTest, TheWriterSetsEachKeyWhereItWasFirstSet)
@@ -170,12 +170,12 @@ TEST_F(NetworkSettingTest, TheWriterSetsEachKeyWhereItWasFirstSet)
     settings.setNICClass(-2);
     settings.setNICName("eth1");
     settings.setDHCP(false);
-    ASSERT_TRUE(SystemInfoParser::writeNetworkSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeNetworkSetting(path(), settings));
     EXPECT_EQ("ProtocolVersion=3\nNICClass=-2\nNICName=eth1\nDeviceName=eth0\nDHCP=0\n", readBytes(path()));
 
     // IPv6 first, two IPv4 entries (the later one wins), a type of neither family.
     settings.setNicList({group(2, "six"), group(1, "first"), group(9, "other"), group(1, "second")});
-    ASSERT_TRUE(SystemInfoParser::writeNetworkSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeNetworkSetting(path(), settings));
     EXPECT_EQ("ProtocolVersion=3\nNICClass=-2\nNICName=eth1\nDeviceName=eth0\nDHCP=0\n"
               "IPv6IP=six\nMASK_V6=six/mask\nGateway_V6=six/gateway\nPreferredDNS_V6=d1\nAlternateDNS_V6=d2\n"
               "LocalIP=second\nMASK=second/mask\nGateway=second/gateway\nPreferredDNS=d1\nAlternateDNS=d2\n",
@@ -187,7 +187,7 @@ TEST_F(NetworkSettingTest, GroupsWithFewerThanTwoDnsServersAreWrittenWithEmptyOn
     NetworkSetting settings;
     settings.setNICName("eth0");
     settings.setNicList({group(1, "four", {}), group(2, "six", {"only"})});
-    ASSERT_TRUE(SystemInfoParser::writeNetworkSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeNetworkSetting(path(), settings));
     const std::string written = readBytes(path());
     EXPECT_NE(std::string::npos, written.find("PreferredDNS=\nAlternateDNS=\n")) << written;
     EXPECT_NE(std::string::npos, written.find("PreferredDNS_V6=only\nAlternateDNS_V6=\n")) << written;
@@ -197,7 +197,7 @@ TEST_F(NetworkSettingTest, WrittenSettingsReadBack)
 {
     NetworkSetting settings;
     read(FULL_FILE, settings, true);
-    ASSERT_TRUE(SystemInfoParser::writeNetworkSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeNetworkSetting(path(), settings));
     EXPECT_EQ(FULL_FILE, readBytes(path()));
     NetworkSetting back;
     read(readBytes(path()), back, true);
@@ -229,8 +229,8 @@ TEST_F(NetworkSettingTest, LocksTheParsersMutexFirstThenTheListsAtTheirSourcePos
     writeBytes(path(), FULL_FILE);
     NetworkSetting settings;
     LockSites sites;
-    ASSERT_TRUE(SystemInfoParser::readNetworkSetting(path(), settings));
-    ASSERT_TRUE(SystemInfoParser::writeNetworkSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::readNetworkSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeNetworkSetting(path(), settings));
     std::vector<NicSetting> out;
     settings.getNicSettings(1, out);
     settings.setNicSettings(1, out);

@@ -6,7 +6,7 @@
 #include "LockSites.h"
 #include "ServerIpSetting.h"
 #include "SettingsFiles.h"
-#include "device/SystemInfoParser.h"
+#include "SystemInfoParserSettings.h"
 
 namespace
 {
@@ -49,7 +49,7 @@ std::string withValue(const std::string& text, const std::string& key, const std
     return text.substr(0, start) + value + text.substr(text.find('\n', start));
 }
 
-class ServerIpSettingTest : public SettingsFileTest<ServerIpSetting, &SystemInfoParser::readServerIpSetting>
+class ServerIpSettingTest : public SettingsFileTest<ServerIpSetting, &SystemInfoParserSettings::readServerIpSetting>
 {
 };
 } // namespace
@@ -101,7 +101,7 @@ TEST_F(ServerIpSettingTest, OptionalKeysTakeTheirDefaults)
     EXPECT_EQ(1, settings.getProtocolVersion());
     EXPECT_EQ((std::vector<std::string>{"1 update.example.com:8080", "2 :10061"}), serversOf(settings));
 
-    ASSERT_TRUE(SystemInfoParser::writeServerIpSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeServerIpSetting(path(), settings));
     EXPECT_EQ("UpdatePeriod=3600\nProtocolVersion=1\nUpdateServerIP=update.example.com\nUpdateServerPort=8080\n"
               "UpdateServerIP_V6=\nUpdateServerPort_V6=10061\n",
               readBytes(path()));
@@ -149,7 +149,7 @@ TEST_F(ServerIpSettingTest, MissingRequiredKeysAreReported)
     }
     ServerIpSetting settings;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(SystemInfoParser::readServerIpSetting(m_dir.file("missing.ini"), settings));
+    EXPECT_FALSE(SystemInfoParserSettings::readServerIpSetting(m_dir.file("missing.ini"), settings));
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
@@ -157,23 +157,23 @@ TEST_F(ServerIpSettingTest, TheWriterWritesWhatTheListHolds)
 {
     ServerIpSetting settings;
     settings.setUpdatePeriod(60);
-    ASSERT_TRUE(SystemInfoParser::writeServerIpSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeServerIpSetting(path(), settings));
     EXPECT_EQ("UpdatePeriod=60\nProtocolVersion=1\n", readBytes(path()));
 
     settings.setServerList({server(2, "six", 6), server(1, "a", 1), server(3, "x", 3), server(1, "b", 2)});
-    ASSERT_TRUE(SystemInfoParser::writeServerIpSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeServerIpSetting(path(), settings));
     EXPECT_EQ("UpdatePeriod=60\nProtocolVersion=1\nUpdateServerIP_V6=six\nUpdateServerPort_V6=6\n"
               "UpdateServerIP=b\nUpdateServerPort=2\n",
               readBytes(path()));
 
-    EXPECT_FALSE(SystemInfoParser::writeServerIpSetting(m_dir.file("missing/server.ini"), settings));
+    EXPECT_FALSE(SystemInfoParserSettings::writeServerIpSetting(m_dir.file("missing/server.ini"), settings));
 }
 
 TEST_F(ServerIpSettingTest, WrittenSettingsReadBack)
 {
     ServerIpSetting settings;
     read(FULL_FILE, settings, true);
-    ASSERT_TRUE(SystemInfoParser::writeServerIpSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeServerIpSetting(path(), settings));
     EXPECT_EQ(FULL_FILE, readBytes(path()));
     ServerIpSetting back;
     read(readBytes(path()), back, true);
@@ -204,8 +204,8 @@ TEST_F(ServerIpSettingTest, LocksTheParsersMutexFirstThenTheListsAtTheirSourcePo
     writeBytes(path(), FULL_FILE);
     ServerIpSetting settings;
     LockSites sites;
-    ASSERT_TRUE(SystemInfoParser::readServerIpSetting(path(), settings));
-    ASSERT_TRUE(SystemInfoParser::writeServerIpSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::readServerIpSetting(path(), settings));
+    ASSERT_TRUE(SystemInfoParserSettings::writeServerIpSetting(path(), settings));
     std::vector<ServerAddress> out;
     settings.getServers(1, out);
     settings.setServers(1, out);

@@ -10,7 +10,7 @@
 #include "TestFiles.h"
 
 // What the tests of the network and server settings files share: a file in
-// a scoped folder read with one of SystemInfoParser's readers, and texts of
+// a scoped folder read with one of SystemInfoParserSettings' readers, and texts of
 // such files and of the settings' lists.
 
 template <class Settings, bool (*Read)(const std::string&, Settings&)>

@@ -1,7 +1,5 @@
 #include "device/SystemInfoParser.h"
 
-#include <cstdio>
-
 #include "core/KwMutexGuard.h"
 #include "core/KwNew.h"
 #include "core/KwVariant.h"
@@ -10,8 +8,6 @@
 #include "device/Property.h"
 #include "device/SystemInfoKeys.h"
 
-KwMutex SystemInfoParser::s_serverSettingMutex;
-KwMutex SystemInfoParser::s_networkSettingMutex;
 KwMutex SystemInfoParser::s_machineInfoMutex;
 
 namespace
@@ -87,9 +83,4 @@ bool SystemInfoParser::writeSystemInfo(const std::string& path, const MachineInf
     for (const TextField& field : TEXT_FIELDS)
         property->setString(field.m_pKey, (info.*field.m_get)());
     return property->save();
-}
-
-void SystemInfoParser::reportParseError(const std::string& key)
-{
-    printf("parse param(%s)error\n", key.c_str());
 }

@@ -6,23 +6,17 @@
 #include "core/KwMutex.h"
 
 class MachineInfo;
-class NetworkSetting;
-class ServerIpSetting;
 
-// Reading and writing of the machine information (machineinfo.ini) and of
-// the network and server settings files, each a property file (Property).
-// Static operations only; the caller names the file.
+// Reading and writing of the machine information (machineinfo.ini), a
+// property file (Property). Static operations only; the caller names the
+// file. (Drovask's network and server settings files are read and written
+// by its own SystemInfoParserSettings, in config-loader.)
 //
-// One class-wide mutex per file kind serialises that kind's reads and writes
-// among the threads of one process (nothing guards a file against other
-// processes); a settings object's own list mutex is taken after it. A writer
+// One class-wide mutex serialises the reads and writes among the threads of
+// one process (nothing guards the file against other processes). A writer
 // builds a new property list, sets every key it knows and replaces the file
 // whole (AtomicFileWriter): keys the file held before are gone, and a failed
-// write leaves the old file. Reads print nothing but reportParseError's text.
-//
-// The machine-information operations live in the framework library, which
-// Siltane and Drovask link; the network and server operations are Drovask's
-// own (config-loader).
+// write leaves the old file. Nothing is printed.
 class SystemInfoParser
 {
 public:
@@ -37,24 +31,7 @@ public:
     /// @returns true when the file was replaced.
     static bool writeSystemInfo(const std::string& path, const MachineInfo& info);
 
-    /// @returns true when every required key was found; false when the file
-    /// cannot be read or a required key is missing (scalars read before it stay set).
-    static bool readNetworkSetting(const std::string& path, NetworkSetting& settings);
-    /// @returns true when the file was replaced.
-    static bool writeNetworkSetting(const std::string& path, const NetworkSetting& settings);
-    /// @returns true when every required key was found; false when the file
-    /// cannot be read or a required key is missing (scalars read before it stay set).
-    static bool readServerIpSetting(const std::string& path, ServerIpSetting& settings);
-    /// @returns true when the file was replaced.
-    static bool writeServerIpSetting(const std::string& path, const ServerIpSetting& settings);
-
-    /// Prints "parse param(<key>)error" and a line end.
-    static void reportParseError(const std::string& key);
-
 private:
-    // Constructed before main in this order, destroyed at exit.
-    static KwMutex s_serverSettingMutex;
-    static KwMutex s_networkSettingMutex;
     static KwMutex s_machineInfoMutex;
 };
 
