@@ -11,9 +11,10 @@ configure_and_build() {
   cmake --build "build/$dir" -j "$jobs"
 }
 
-configure_and_build host
-# The sanitizers' instrumentation makes GCC warn falsely; the host and armel
-# builds keep the code free of warnings.
-configure_and_build asan -DKW_SANITIZE=address,undefined -DKW_WERROR=OFF
-configure_and_build tsan -DKW_SANITIZE=thread -DKW_WERROR=OFF
-configure_and_build armel -DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake
+# The host and armel builds keep the code free of warnings (KW_WERROR); the
+# sanitizers' instrumentation makes GCC warn falsely, so those builds leave
+# it off, as it is by default.
+configure_and_build host -DKW_WERROR=ON
+configure_and_build asan -DKW_SANITIZE=address,undefined
+configure_and_build tsan -DKW_SANITIZE=thread
+configure_and_build armel -DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake -DKW_WERROR=ON
