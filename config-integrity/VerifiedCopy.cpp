@@ -6,7 +6,7 @@
 
 bool buildCopyCommand(const std::string& source, const std::string& destination, std::string& command)
 {
-    const std::string text = "cp " + shellWord(source) + " " + shellWord(destination) + " -f";
+    const std::string text = copyCommand(source, destination, "-f");
     if (text.size() >= COPY_COMMAND_SIZE)
         return false;
     command = text;

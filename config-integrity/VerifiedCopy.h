@@ -23,7 +23,7 @@ inline constexpr size_t COPY_COMMAND_SIZE = SystemCommandRequest::MAX_COMMAND_LE
 // copyVerified's result for a command that would not fit: nothing was run.
 inline constexpr int COPY_TOO_LONG = COPY_NOT_BUILT;
 
-/// Builds "cp <source> <destination> -f", quoting each path with shellWord.
+/// Builds "cp <source> <destination> -f" (copyCommand), quoting each path with shellWord.
 /// @returns true, or false (command untouched) when it would not fit COPY_COMMAND_SIZE.
 bool buildCopyCommand(const std::string& source, const std::string& destination, std::string& command);
 /// @returns true when the commands that back a protected file up and

@@ -103,7 +103,7 @@ int buildCopyList(const std::string& hardwareModel, const std::string& hardwareC
 
 std::string copyCommandLine(const std::string& src, const std::string& dst)
 {
-    return "cp " + shellWord(src) + " " + shellWord(dst);
+    return copyCommand(src, dst);
 }
 
 int copyFiles(const CopyList& copyList)

@@ -31,7 +31,7 @@ int buildCopyList(const std::string& hardwareModel, const std::string& hardwareC
                   CopyList& copyList);
 
 /// @returns the shell command line that copies src to dst: "cp src dst",
-/// each path quoted as one shell word where it needs quoting (shellWord).
+/// each path quoted as one shell word where it needs quoting (copyCommand).
 std::string copyCommandLine(const std::string& src, const std::string& dst);
 
 /// Runs the copies in list order through the shell, each printed before it

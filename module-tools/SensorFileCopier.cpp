@@ -12,6 +12,7 @@
 #include "device/module_config_reader.h"
 #include "io/File.h"
 #include "system/ReplacingCopy.h"
+#include "system/ShellWord.h"
 #include "text/encoding_convert.h"
 #include "text/value_convert.h"
 #include "xml/XmlConfigureNode.h"
@@ -139,7 +140,7 @@ void SensorFileCopier::copyFile(const std::string& source, const std::string& de
     // it only when whole: a copy cut short (a full disk) leaves no partial
     // file that a later run without force would take for a copied one.
     const auto build = [&source](const std::string& temporary, std::string& text) {
-        text = copyCommandText(source, temporary);
+        text = copyCommand(source, temporary);
         puts(text.c_str());
         return true;
     };

@@ -9,13 +9,11 @@
 /// The command text's room, its terminating NUL included.
 constexpr size_t COPY_COMMAND_CAPACITY = 100;
 
-/// @returns "cp SOURCE DEST" with each path as one shell word (shellWord),
-/// so that blanks and shell characters in a name neither split it nor run
-/// anything.
-std::string copyCommandText(const std::string& source, const std::string& dest);
-/// Builds copyCommandText. @returns 1 and the command; 0 (command
-/// untouched) when it does not fit COPY_COMMAND_CAPACITY: a cut command
-/// would copy another file or to another place.
+/// Builds "cp SOURCE DEST" (copyCommand, without trailing options), each
+/// path one shell word, so that blanks and shell characters in a name
+/// neither split it nor run anything. @returns 1 and the command; 0
+/// (command untouched) when it does not fit COPY_COMMAND_CAPACITY: a cut
+/// command would copy another file or to another place.
 int buildCopyCommand(const std::string& source, const std::string& dest, std::string& command);
 
 #endif

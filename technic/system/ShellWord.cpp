@@ -35,3 +35,11 @@ std::string shellWord(const std::string& given)
     }
     return quoted + "'";
 }
+
+std::string copyCommand(const std::string& source, const std::string& destination, const std::string& trailingOptions)
+{
+    std::string command = "cp " + shellWord(source) + " " + shellWord(destination);
+    if (!trailingOptions.empty())
+        command += " " + trailingOptions;
+    return command;
+}

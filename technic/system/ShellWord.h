@@ -12,4 +12,11 @@
 /// not as its options (quoting alone does not stop that).
 std::string shellWord(const std::string& path);
 
+/// The command line for the command service that copies source to
+/// destination: "cp", the source and the destination each as one word
+/// (shellWord), then the trailing options when there are any, as in
+/// "cp a b -f". Each program keeps its own limit on the line's length.
+std::string copyCommand(const std::string& source, const std::string& destination,
+                        const std::string& trailingOptions = std::string());
+
 #endif
