@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ConfigSetLoader.h"
 #include "RelationXml.h"
 #include "ScopedTempDir.h"
@@ -43,9 +44,9 @@ protected:
     {
         writeBytes(m_strSet + RELATION_FILE, relation);
         Outcome outcome{0, {{"before", "kept"}}, ""};
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         outcome.result = buildCopyList(model, code, m_strSet, outcome.list);
-        outcome.printed = testing::internal::GetCapturedStdout();
+        outcome.printed = captured.text();
         outcome.list.erase(outcome.list.begin());
         return outcome;
     }

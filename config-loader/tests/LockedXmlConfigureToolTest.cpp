@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "CapturedOutput.h"
 #include "FileLockWaits.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
@@ -56,9 +57,9 @@ protected:
     /// What open prints and returns.
     std::pair<int, std::string> openPrinting(XmlConfigureTool& tool, int mode)
     {
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         const int opened = tool.open(m_strPath, mode);
-        return {opened, testing::internal::GetCapturedStdout()};
+        return {opened, captured.text()};
     }
 
     ScopedTempDir m_dir;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "LockSites.h"
 #include "ServerIpSetting.h"
 #include "SettingsFiles.h"
@@ -148,9 +149,9 @@ TEST_F(ServerIpSettingTest, MissingRequiredKeysAreReported)
         EXPECT_EQ(std::vector<std::string>{"7 kept:1"}, serversOf(settings));
     }
     ServerIpSetting settings;
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_FALSE(SystemInfoParserSettings::readServerIpSetting(m_dir.file("missing.ini"), settings));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", captured.text());
 }
 
 TEST_F(ServerIpSettingTest, TheWriterWritesWhatTheListHolds)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
 
@@ -25,9 +26,9 @@ protected:
     std::string read(const std::string& text, Settings& settings, bool expected)
     {
         writeBytes(path(), text);
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         EXPECT_EQ(expected, Read(path(), settings));
-        return testing::internal::GetCapturedStdout();
+        return captured.text();
     }
 
     ScopedTempDir m_dir;

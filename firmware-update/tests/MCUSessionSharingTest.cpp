@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ControllerStandIn.h"
 #include "Eventually.h"
 #include "MCUSessionControler.h"
@@ -71,14 +72,13 @@ protected:
         m_controler.setDeviceName(m_peer.portPath());
         m_controler.setSerialParams(115200, 8, 0, 0);
         m_controler.setTimeout(1);
-        testing::internal::CaptureStdout();
     }
-
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
 
     ScopedTempDir m_folder;
     SerialPeer m_peer;
     MCUSessionControler m_controler;
+    // What the session prints, of no interest here.
+    CapturedOutput m_printed;
 };
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ControllerStandIn.h"
 #include "MCUCommand.h"
 #include "MCUController.h"
@@ -48,10 +49,8 @@ protected:
         m_controler.setDeviceName(m_peer.portPath());
         m_controler.setSerialParams(115200, 8, 0, 0);
         m_controler.setTimeout(1);
-        testing::internal::CaptureStdout();
-        const int opened = m_controler.open();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(1, opened);
+        CapturedOutput quiet;
+        ASSERT_EQ(1, m_controler.open());
     }
 
     std::string noteLog() const { return readBytes(m_folder.file("MCUUpdateNote.log")); }
@@ -59,9 +58,9 @@ protected:
     /// receiveResponse with its printed output.
     int receive(SafePointer<MCUCommand>& out, int responseId, std::string& printed)
     {
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         const int result = m_controler.receiveResponse(out, responseId);
-        printed = testing::internal::GetCapturedStdout();
+        printed = captured.text();
         return result;
     }
 
@@ -88,7 +87,7 @@ TEST_F(MCUSessionTest, OpenFailsOnAMissingDeviceOrARefusedSetting)
 {
     MCUSession missing;
     missing.setDeviceName(m_folder.file("ttyS9"));
-    testing::internal::CaptureStdout();
+    CapturedOutput quiet;
     EXPECT_EQ(-1, missing.open());
     EXPECT_EQ(-1, missing.close());
 
@@ -96,7 +95,6 @@ TEST_F(MCUSessionTest, OpenFailsOnAMissingDeviceOrARefusedSetting)
     refused.setDeviceName(m_peer.portPath());
     refused.setSerialParams(115200, 8, 1, 0);
     EXPECT_EQ(0, refused.open());
-    testing::internal::GetCapturedStdout();
     // The port stays open until closed.
     EXPECT_EQ(0, refused.close());
 }
@@ -105,18 +103,17 @@ TEST_F(MCUSessionTest, EveryRequestGoesOutAsItsLiteralFrame)
 {
     for (const McuRequestFrame& expected : allMcuRequestFrames()) {
         m_controler.setTarget(expected.target);
-        testing::internal::CaptureStdout();
+        CapturedOutput quiet;
         EXPECT_EQ(1, m_controler.communicate(expected.id));
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(expected.frame, m_peer.receive(expected.frame.size())) << expected.id << " " << expected.target;
     }
 }
 
 TEST_F(MCUSessionTest, CommunicateTracesTheFrame)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     ASSERT_EQ(1, m_controler.stopUpload());
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     const std::string trace = "MCUSessionControler::communicate 1111111111\n"
                               "SendCommand : fe 05 07 01 00 0d ff 00 00\n"
                               "MCUSessionControler::communicate 22222222222\n";
@@ -138,9 +135,8 @@ TEST_F(MCUSessionTest, SendersWriteTheirRequests)
     };
     m_controler.setTarget(2);
     for (const Case& sender : cases) {
-        testing::internal::CaptureStdout();
+        CapturedOutput quiet;
         EXPECT_EQ(1, (m_controler.*sender.send)());
-        testing::internal::GetCapturedStdout();
         Bytes expected;
         for (const McuRequestFrame& frame : allMcuRequestFrames())
             if (frame.id == sender.id && frame.target == 2)
@@ -151,18 +147,18 @@ TEST_F(MCUSessionTest, SendersWriteTheirRequests)
 
 TEST_F(MCUSessionTest, ARequestWithoutAnEncoderIsNotSent)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_EQ(0, m_controler.communicate(20010));
-    EXPECT_EQ("createCommand error\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("createCommand error\n", captured.text());
     EXPECT_TRUE(m_peer.receive(1, 200).empty());
 }
 
 TEST_F(MCUSessionTest, ARequestOnAClosedSessionFails)
 {
     EXPECT_EQ(0, m_controler.close());
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_EQ(0, m_controler.communicate(20005));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     EXPECT_EQ(std::string::npos, printed.find("22222222222"));
 }
 
@@ -188,12 +184,12 @@ TEST_F(MCUSessionTest, AFrameThatDidNotGoOutWholeIsNoRequest)
     close(filler);
 
     int result = -1;
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     {
         ThreadInterrupter interrupter(pthread_self(), std::chrono::milliseconds(300));
         result = m_controler.communicate(20005);
     }
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     EXPECT_EQ(0, result);
     EXPECT_NE(std::string::npos, printed.find("communicate 1111111111"));
     EXPECT_EQ(std::string::npos, printed.find("communicate 22222222222"));
@@ -302,9 +298,11 @@ TEST_F(MCUSessionTest, ClearInputEndsOnAQuietLine)
 {
     m_peer.send({1, 2, 3});
     int result = -1;
-    testing::internal::CaptureStdout();
-    const long long waited = millisecondsOf([&] { result = m_controler.clearInput(); });
-    testing::internal::GetCapturedStdout();
+    long long waited = 0;
+    {
+        CapturedOutput quiet;
+        waited = millisecondsOf([&] { result = m_controler.clearInput(); });
+    }
     EXPECT_EQ(0, result);
     EXPECT_GE(waited, 900);
     EXPECT_LT(waited, 1800);
@@ -318,9 +316,8 @@ TEST_F(MCUSessionTest, ClearInputGivesUpOnALineThatNeverFallsSilent)
 {
     ChattyLine chatter(m_peer, STOP_UPLOAD_ANSWER, std::chrono::milliseconds(300));
     int result = -1;
-    testing::internal::CaptureStdout();
+    CapturedOutput quiet;
     const long long waited = millisecondsOf([&] { result = m_controler.clearInput(); });
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(1, result);
     EXPECT_GE(waited, 1900);
     EXPECT_LT(waited, 3500);
@@ -330,9 +327,9 @@ TEST_F(MCUSessionTest, RecvCommandTracesTheWholeBuffer)
 {
     m_peer.send({0x01});
     uint8_t buffer[3] = {0xAA, 0xAA, 0xAA};
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_EQ(1, m_controler.RecvCommand(buffer, 3));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     EXPECT_EQ("timeout : 1 s\nRecvCommand : 01 aa aa \n", printed);
     EXPECT_NE(std::string::npos, noteLog().find("RecvCommand : 01 aa aa \n"));
     EXPECT_EQ(std::string::npos, noteLog().find("timeout : "));
@@ -349,12 +346,11 @@ TEST_F(MCUSessionTest, ExchangesTakeTheirValues)
     int state = -1;
     uint8_t signal = 9;
     std::string hardwareInfo;
-    testing::internal::CaptureStdout();
+    CapturedOutput quiet;
     EXPECT_EQ(1, m_controler.getVersion(version));
     EXPECT_EQ(1, m_controler.getState(state));
     EXPECT_EQ(1, m_controler.getUpdateSignal(signal));
     EXPECT_EQ(1, m_controler.getHardwareInfo(hardwareInfo));
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ("1210", version);
     EXPECT_EQ(1, state);
     EXPECT_EQ(1, signal);
@@ -372,9 +368,8 @@ TEST_F(MCUSessionTest, AnUnansweredExchangeFailsAndKeepsTheValue)
 {
     ControllerStandIn controller(m_peer, {{{0x05, 0x01}, STATE_ANSWER}});
     std::string version = "unchanged";
-    testing::internal::CaptureStdout();
+    CapturedOutput quiet;
     EXPECT_EQ(0, m_controler.getVersion(version));
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ("unchanged", version);
     EXPECT_EQ(1U, controller.requests().size());
 }
@@ -388,13 +383,12 @@ TEST(MCUControllerTest, ResetAndRebootSendTheirRequests)
     controller.setDeviceName(peer.portPath());
     controller.setSerialParams(9600, 8, 0, 0);
     controller.setTimeout(1);
-    testing::internal::CaptureStdout();
+    CapturedOutput quiet;
     ASSERT_EQ(1, controller.open());
     EXPECT_EQ(1, controller.reset());
     EXPECT_EQ(1, controller.reboot());
     EXPECT_EQ(0, controller.close());
     EXPECT_EQ(-1, controller.close());
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ((Bytes{0xFE, 0x01, 0x10, 0x04, 0x00, 0x29, 0x00, 0x00, 0x3E, 0xFF, 0xFE, 0x01, 0x10, 0x04, 0x00, 0x0F,
                      0x00, 0x00, 0x24, 0xFF}),
               peer.receive(20));
@@ -407,8 +401,7 @@ TEST(MCUControllerTest, OpenOfAMissingDeviceFails)
     MCUController controller;
     controller.setDeviceName(folder.file("ttyS9"));
     controller.setSerialParams(9600, 8, 0, 0);
-    testing::internal::CaptureStdout();
+    CapturedOutput quiet;
     EXPECT_EQ(0, controller.open());
     EXPECT_EQ(0, controller.reset());
-    testing::internal::GetCapturedStdout();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "FirmwareVersion.h"
 #include "MCUUpdater.h"
 #include "NoteLog.h"
@@ -69,9 +70,9 @@ protected:
         updater.setDeviceName(m_peer.portPath());
         updater.setSerialParams(115200, 8, 0, 0);
         updater.setTimeout(0);
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         const int result = updater.run();
-        m_printed = testing::internal::GetCapturedStdout();
+        m_printed = captured.text();
         EXPECT_TRUE(m_controller->waitUntilRead());
         return result;
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CapturedOutput.h"
 #include "NoteLog.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
@@ -24,9 +25,9 @@ protected:
     /// printNote, with what it printed.
     std::string print(const std::string& text)
     {
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         printNote(text);
-        return testing::internal::GetCapturedStdout();
+        return captured.text();
     }
 
     ScopedTempDir m_dir;
@@ -65,13 +66,13 @@ TEST_F(NoteLogTest, FormattedNotesAreWrittenWholeWhateverTheirLength)
         ASSERT_EQ(1, removeNoteLog());
         const std::string path = "/mnt/mtd/" + std::string(length - 9, 'p');
         const std::string hardware(length, 'a');
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         printNoteFormat("open flie success !(%s)\n", path.c_str());
         printNoteFormat("Update HardwareInfo: %s\n", hardware.c_str());
         printNoteFormat("%s", "next\n");
         const std::string expected =
             "open flie success !(" + path + ")\nUpdate HardwareInfo: " + hardware + "\nnext\n";
-        EXPECT_EQ(expected, testing::internal::GetCapturedStdout());
+        EXPECT_EQ(expected, captured.text());
         EXPECT_EQ(expected, readBytes(m_path));
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "FirmwareImage.h"
 #include "NumberText.h"
 #include "ScopedTempDir.h"
@@ -45,9 +46,9 @@ protected:
     int load(UpdateLoader& loader, const std::vector<XmlAttributes>& items)
     {
         const std::string path = writeConfig(items);
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         const int result = loader.load(path);
-        m_printed = testing::internal::GetCapturedStdout();
+        m_printed = captured.text();
         return result;
     }
 

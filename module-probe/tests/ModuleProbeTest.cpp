@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ModuleConfigText.h"
 #include "ScopedTempDir.h"
 #include "SerialPeer.h"
@@ -46,9 +47,9 @@ TEST_F(ModuleProbeTest, TheVersionIsAskedAgainUntilAReplyPasses)
     SimulatedCameraModule module(
         m_peer, {SimulatedCameraModule::wrongEndReply(), SimulatedCameraModule::versionReply(1, 9, 9)});
     int version = 0;
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_EQ(1, getSensorVersion(m_port, version));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     EXPECT_EQ(199, version);
     EXPECT_EQ("send success\n3szRecvData[21]=0,expRecv[21]=ff\nsend success\nversion = 199\n", printed);
     const Bytes request(VERSION_REQUEST, VERSION_REQUEST + VERSION_REQUEST_LENGTH);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "SimulatedCameraModule.h"
 #include "probe_frame.h"
 
@@ -22,9 +23,9 @@ struct ReplyRead
 ReplyRead readReply(const Bytes& reply, int count)
 {
     ReplyRead read{0, -1, ""};
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     read.result = readVersionReply(reply.data(), count, read.version);
-    read.printed = testing::internal::GetCapturedStdout();
+    read.printed = captured.text();
     return read;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "SensorFileCopier.h"
 #include "copy_command.h"
 #include "xml/XmlConfigureTool.h"
@@ -97,13 +98,13 @@ TEST(CopyList, OnlyTheSensorTypeNodeCopiesAndEachNodeHasItsOwnForce)
 TEST(CopyList, ARootNodeWithoutForceStopsTheWork)
 {
     const std::string children = typeNode("16", item("/a", "/b"));
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     const Walk before = walk(rootNode("Other", nullptr) + rootNode("SensorType", "true", children), 16);
     const Walk after = walk(rootNode("SensorType", "true", children) + rootNode("Other", "true") +
                                 rootNode("Last", nullptr),
                             16);
     EXPECT_EQ("pRootNodeList[0] getProperty force failedpRootNodeList[2] getProperty force failed",
-              testing::internal::GetCapturedStdout());
+              captured.text());
     EXPECT_EQ(0, before.result);
     EXPECT_TRUE(before.copies.empty());
     EXPECT_EQ(0, after.result);
@@ -114,9 +115,9 @@ TEST(CopyList, ItemsWithoutSourceOrDestAreSkipped)
 {
     const std::string items = "<ConfigItem dest=\"/b\"/>" + item("/c", "/d") + "<ConfigItem source=\"/e\"/>" +
                               item("", "/f") + item("/g", "") + "<ConfigItem/>" + item("/h", "/i");
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     const Walk walked = walk(rootNode("SensorType", "true", typeNode("16", items)), 16);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured.text();
     EXPECT_EQ(1, walked.result);
     EXPECT_EQ((std::vector<Copy>{{"/c", "/d", true}, {"/h", "/i", true}}), walked.copies);
     EXPECT_EQ("SensorType 16 item[0] has no source or dest, skipped\n"

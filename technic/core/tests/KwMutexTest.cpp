@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "core/KwMutex.h"
 #include "core/KwMutexGuard.h"
 #include "core/KwMutexIDAlloc.h"
@@ -171,9 +172,9 @@ TEST(KwMutex, UnlockingABrokenMutex)
     BreakableMutex mutex;
     mutex.breakRecord();
     if constexpr (KwVariant::legacyMutex) {
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         EXPECT_EQ(-2, mutex.unlock("Caller.cpp", 43));
-        EXPECT_EQ("", testing::internal::GetCapturedStdout());
+        EXPECT_EQ("", captured.text());
     } else {
         const std::string address = hex(reinterpret_cast<unsigned long>(static_cast<KwMutex*>(&mutex)));
         try {

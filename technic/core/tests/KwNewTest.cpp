@@ -22,6 +22,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "core/KwNew.h"
 #include "core/KwVariant.h"
 #include "core/Platform.h"
@@ -40,9 +41,9 @@ struct Slot
 // Dumps the history and parses its 100 slot lines.
 std::vector<Slot> readHistory(std::string* header = nullptr)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     dumpMemHistory();
-    std::istringstream dump(testing::internal::GetCapturedStdout());
+    std::istringstream dump(captured.text());
     std::string line;
     std::string head;
     std::vector<Slot> slots;

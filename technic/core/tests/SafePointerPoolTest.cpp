@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "core/KwRuntimeError.h"
 #include "core/KwVariant.h"
 #include "core/SafePointerPool.h"
@@ -117,16 +118,16 @@ TEST(SafePointerPool, WarnsOnEveryAddAndRemovePast19000Records)
     std::vector<SafePointerRecord*> records;
     // Record 0 stays free, so the pool grows to 19072 records (149 blocks) at
     // the 18944th add; records 1 to 19070 in use leave record 19071 free.
-    testing::internal::CaptureStdout();
+    CapturedOutput filling;
     for (uintptr_t n = 1; n <= 19070; ++n)
         records.push_back(pool.add(fakeObject(n), "4Fake"));
-    const std::string quiet = testing::internal::GetCapturedStdout();
+    const std::string quiet = filling.text();
     EXPECT_EQ(19072u, pool.getRecordCount());
 
-    testing::internal::CaptureStdout();
+    CapturedOutput pastTheLimit;
     pool.add(fakeObject(0xabcde), "4Fake");
     pool.remove(records[3], "4Fake");
-    const std::string loud = testing::internal::GetCapturedStdout();
+    const std::string loud = pastTheLimit.text();
 
     if constexpr (KwVariant::poolWarnings) {
         // Adds 18944 to 19070 found the pool past 19000 records.

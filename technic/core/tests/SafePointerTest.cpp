@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "core/KwRuntimeError.h"
 #include "core/SafePointer.h"
 
@@ -56,14 +57,14 @@ namespace
 template <class Call>
 std::pair<std::string, std::string> expectThrow(Call call)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     std::string text = "<no throw>";
     try {
         call();
     } catch (const KwRuntimeError& error) {
         text = error.what();
     }
-    return {testing::internal::GetCapturedStdout(), text};
+    return {captured.text(), text};
 }
 
 class SafePointerTest : public testing::Test

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "LockSites.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
@@ -192,9 +193,9 @@ TEST_F(MachineInfoTest, LocksAndAllocatesAtTheSourcePositionsOfThisCopy)
         EXPECT_EQ((std::vector<std::string>{read, write}), sites.positions());
         EXPECT_EQ(sites.sites().at(0).mutex, sites.sites().at(1).mutex);
     }
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     dumpMemHistory();
-    const std::string history = testing::internal::GetCapturedStdout();
+    const std::string history = captured.text();
     for (int line : siltane ? std::vector<int>{20, 96} : std::vector<int>{16, 92})
         EXPECT_NE(std::string::npos, history.find(",alloc in SystemInfoParser line " + std::to_string(line) + " "))
             << line;

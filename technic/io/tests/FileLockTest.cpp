@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "CapturedOutput.h"
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
 #include "core/PrintSwitch.h"
@@ -201,7 +202,7 @@ TEST_F(FileLockTest, ClosedDescriptorThrowsTheCallersPlace)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "lock " << c.lock << ", print switch " << c.printSwitch);
         setPrintEnabled(c.printSwitch);
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         // Closed after the capture has opened its own files, so the number stays free.
         const int fd = open(m_strPath.c_str(), O_RDWR);
         close(fd);
@@ -215,7 +216,7 @@ TEST_F(FileLockTest, ClosedDescriptorThrowsTheCallersPlace)
         } catch (const std::runtime_error& error) {
             thrown = error.what();
         }
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string printed = captured.text();
         char expected[256];
         // The unlock text says "lock at line" too.
         snprintf(expected, sizeof expected, "FileLock(0x%x) %s error,errno=9,lock at line 42 of Probe ",

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ForkedChild.h"
 #include "LogLines.h"
 #include "ScopedTempDir.h"
@@ -61,9 +62,9 @@ TEST_F(LoggerTest, WriteBeforeInitPrintsTheWholeLine)
     for (bool printSwitch : {true, false}) {
         setPrintEnabled(printSwitch);
         Logger logger;
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         logger.write("Reboot", "too early");
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string printed = captured.text();
         // Only Trellisk, Corvane and Feravon let the print switch silence it.
         if (!kwShouldPrint()) {
             EXPECT_EQ("", printed);
@@ -141,9 +142,9 @@ TEST_F(LoggerTest, WriteOnceAlwaysRotatesIntoTheFirstBackup)
 TEST_F(LoggerTest, UnopenableFileDropsTheLineSilently)
 {
     const std::string path = m_dir.file("missing/Reboot.log");
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     Logger::writeOnce(path.c_str(), "T", "lost", 10240, 2);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", captured.text());
     EXPECT_FALSE(fileExists(path));
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "CapturedOutput.h"
 #include "LogLines.h"
 #include "ScopedTempDir.h"
 #include "log/SignalSafeLog.h"
@@ -99,9 +100,9 @@ TEST(SignalSafeLog, TextsOfAnyLengthAreWrittenWhole)
     EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(" + name + ")", earliest, time(nullptr)));
     EXPECT_TRUE(isLogLine(lines[1], "SignalError", name, earliest, time(nullptr)));
 
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     SignalSafeLog::print({"thread(", name.c_str(), ")"});
-    EXPECT_EQ("thread(" + name + ")\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("thread(" + name + ")\n", captured.text());
 }
 
 TEST(SignalSafeLog, FullFileMovesToItsFirstBackup)
@@ -138,7 +139,7 @@ TEST(SignalSafeLog, UnwritableFolderDropsTheLine)
 
 TEST(SignalSafeLog, PrintIsPuts)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     SignalSafeLog::print("PC:0X8400, ErrAddr:0");
-    EXPECT_EQ("PC:0X8400, ErrAddr:0\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("PC:0X8400, ErrAddr:0\n", captured.text());
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "Eventually.h"
 #include "SerialPeer.h"
 #include "ThreadInterrupter.h"
@@ -146,11 +147,11 @@ TEST_F(UARTTest, SetupSerialAppliesAllFourSettings)
 TEST_F(UARTTest, SetupSerialStopsSilentlyAtStopBitCodeOne)
 {
     ASSERT_EQ(1, m_port.setParity(2));
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
+    CapturedOutput errors(CapturedOutput::STDERR);
+    CapturedOutput captured;
     EXPECT_EQ(0, m_port.SetupSerial(9600, 8, 1, 0));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", captured.text());
+    EXPECT_EQ("", errors.text());
     EXPECT_EQ(9600, m_port.getBaudRate());
     EXPECT_EQ(8, m_port.getDataBits());
     EXPECT_EQ(0, m_port.getStopBits());
@@ -201,9 +202,9 @@ TEST_F(UARTTest, RefusedValuesKeepTheStoredSettings)
         {"parity -1", &UART::setParity, -1, "Unsupported parity\n"},
     };
     for (const Case& refused : cases) {
-        testing::internal::CaptureStderr();
+        CapturedOutput errors(CapturedOutput::STDERR);
         EXPECT_EQ(0, (m_port.*refused.setter)(refused.value)) << refused.name;
-        EXPECT_EQ(refused.message, testing::internal::GetCapturedStderr()) << refused.name;
+        EXPECT_EQ(refused.message, errors.text()) << refused.name;
     }
     EXPECT_EQ(7, m_port.getDataBits());
     EXPECT_EQ(0, m_port.getStopBits());
@@ -391,14 +392,14 @@ TEST_F(UARTTest, PrintAttributesFollowsThePrintSwitch)
     snprintf(expected, sizeof expected, "getattr,c_iflag=0x%x,c_oflag=0x%x,c_cflag=0x%x,c_lflag=0x%x\n",
              static_cast<unsigned>(settings.c_iflag), static_cast<unsigned>(settings.c_oflag),
              static_cast<unsigned>(settings.c_cflag), static_cast<unsigned>(settings.c_lflag));
-    testing::internal::CaptureStdout();
+    CapturedOutput printing;
     m_port.printAttributes();
-    EXPECT_EQ(expected, testing::internal::GetCapturedStdout());
+    EXPECT_EQ(expected, printing.text());
 
     setPrintEnabled(false);
-    testing::internal::CaptureStdout();
+    CapturedOutput switchedOff;
     m_port.printAttributes();
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = switchedOff.text();
     setPrintEnabled(true);
     EXPECT_EQ(KwVariant::printSwitch ? "" : expected, printed);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "CommandService.h"
 #include "Sandbox.h"
 #include "ScopedTempDir.h"
@@ -33,9 +34,9 @@ protected:
     template <class Call>
     std::string printed(Call call)
     {
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         call();
-        return testing::internal::GetCapturedStdout();
+        return captured.text();
     }
     ScopedTempDir m_dir;
 };

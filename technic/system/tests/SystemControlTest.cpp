@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "CapturedOutput.h"
 #include "CommandService.h"
 #include "Eventually.h"
 #include "ForkedChild.h"
@@ -120,9 +121,9 @@ TEST_F(CommandClientTest, SignalDuringTheWaitRestartsIt)
 TEST_F(CommandClientTest, AbsentServiceIsMinusNine)
 {
     CommandService service(m_sandbox, CommandService::Mode::Absent);
-    testing::internal::CaptureStderr();
+    CapturedOutput errors(CapturedOutput::STDERR);
     EXPECT_EQ(-9, run("true"));
-    EXPECT_EQ(0u, testing::internal::GetCapturedStderr().find("connect_to_local_md: "));
+    EXPECT_EQ(0u, errors.text().find("connect_to_local_md: "));
 }
 
 TEST_F(CommandClientTest, EmptyAndOverlongCommandsAreNotSent)

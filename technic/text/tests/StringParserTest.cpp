@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "core/KwNew.h"
 #include "text/StringParser.h"
 
@@ -74,8 +75,8 @@ TEST(StringParser, PiecesPassThroughTheMemoryHistory)
 {
     StringParser parser;
     ASSERT_EQ(1, parser.parse("/twenty-three-characters/", "/"));
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     dumpMemHistory();
     EXPECT_NE(std::string::npos,
-              testing::internal::GetCapturedStdout().find(",alloc in StringParser line 33 size=24,"));
+              captured.text().find(",alloc in StringParser line 33 size=24,"));
 }

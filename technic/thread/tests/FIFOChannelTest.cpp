@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
 #include "TestFifo.h"
@@ -57,13 +58,13 @@ TEST(FIFOChannel, CreateReportsWhyItFails)
 {
     ScopedTempDir dir;
     const std::string path = dir.file("channel");
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_EQ(0, FIFOChannel::create(path));
     EXPECT_EQ(-1, FIFOChannel::create(path));
     EXPECT_EQ(-1, FIFOChannel::create(dir.file("missing/channel")));
     EXPECT_EQ("Fail to create FIFO " + path + " is exist: File exists" + "Fail to create FIFO " +
                   dir.file("missing/channel") + ": No such file or directory",
-              testing::internal::GetCapturedStdout());
+              captured.text());
     EXPECT_EQ(0, FIFOChannel::remove(path));
     EXPECT_EQ(-1, FIFOChannel::remove(path));
 }
@@ -157,11 +158,11 @@ TEST(FIFOChannel, WriteIntoAFullPipeGivesUpAfterItsTimeOut)
     FIFOChannel writer;
     ASSERT_TRUE(writer.init(fifo.path(), FIFOChannel::MODE_WRITE));
     const std::vector<uint8_t> data(100, 1);
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     const auto start = Clock::now();
     EXPECT_EQ(0, writer.write(data.data(), 100, 1));
     const long waited = millisecondsSince(start);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     EXPECT_GE(waited, 950);
     EXPECT_LT(waited, 3000);
     EXPECT_EQ("send data error, expected sendLength=100,but actual sendLength = -1,errno = " +

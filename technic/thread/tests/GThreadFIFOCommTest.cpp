@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "TestFifo.h"
 #include "core/SafePointer.h"
 #include "thread/FIFOChannel.h"
@@ -81,9 +82,9 @@ TEST_F(GThreadFIFOCommTest, BrokenFramesHaveTheirCodes)
     EXPECT_EQ(-213, m_monitor.receive(received, 0));
     // Fewer bytes than the length says.
     writeFrame(30, 10);
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_EQ(-212, m_monitor.receive(received, 0));
-    EXPECT_EQ("recv KwLogInfo error,dataLength = 30,but recv length =10\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("recv KwLogInfo error,dataLength = 30,but recv length =10\n", captured.text());
     // Too short for a record.
     writeFrame(10, 10);
     EXPECT_EQ(-404, m_monitor.receive(received, 0));
@@ -95,9 +96,9 @@ TEST_F(GThreadFIFOCommTest, SendIntoAFullPipeIsMinusOne)
     GThreadFIFOComm heartbeat(m_fifo.path(), FIFOChannel::MODE_WRITE);
     ASSERT_TRUE(heartbeat.open());
     SafePointer<GThreadInfo> info(new GThreadInfo(1, "worker"));
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_EQ(-1, heartbeat.send(info));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     EXPECT_NE(std::string::npos, printed.find("send GThreadInfo'data error,dataLength = 26,but send length = 0\n"))
         << printed;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "LogLines.h"
 #include "PrivateMnt.h"
 #include "ScopedTempDir.h"
@@ -298,9 +299,9 @@ TEST_F(GThreadTest, StopCancelsACycleThatHangsAndFreesItsLock)
     thread.setTimeout(1);
     ASSERT_TRUE(thread.start());
     ASSERT_TRUE(eventually([&] { return hooks.m_nCycles == 1; }));
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_TRUE(thread.stop());
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     EXPECT_NE(std::string::npos, printed.find("!!!!!!!!!!!!kill thread(doCycleWorks,")) << printed;
     EXPECT_FALSE(thread.isRunning());
     EXPECT_EQ(1, hooks.m_nTeardowns);

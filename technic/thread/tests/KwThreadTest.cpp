@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "CapturedOutput.h"
 #include "LogLines.h"
 #include "PrivateMnt.h"
 #include "TestThreads.h"
@@ -66,12 +67,12 @@ TEST(KwThread, FinishedRunLeavesItsResultAndNothingToKill)
     ASSERT_EQ(0, thread.start());
     ASSERT_TRUE(eventually([&] { return !thread.isRunning(); }));
     EXPECT_EQ(7, thread.getResult());
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     const auto start = Clock::now();
     EXPECT_EQ(0, thread.stop());
     EXPECT_EQ(0, thread.kill());
     EXPECT_LT(millisecondsSince(start), 100);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", captured.text());
     EXPECT_EQ(7, thread.getResult());
 }
 
@@ -168,9 +169,9 @@ TEST(KwThread, KillCancelsAndWaitsUntilTheThreadHasUnwound)
         },
         "stubborn");
     ASSERT_EQ(0, thread.start());
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_EQ(0, thread.kill());
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.text();
     EXPECT_EQ("!!!!!!!!!!!!kill thread(stubborn," + std::to_string(thread.handle()) + "," + std::to_string(tid) +
                   ")\n",
               printed);
@@ -180,9 +181,9 @@ TEST(KwThread, KillCancelsAndWaitsUntilTheThreadHasUnwound)
     EXPECT_EQ("UnknownThread", registeredName(tid));
     EXPECT_EQ(0, thread.getResult());
     // Nothing left to cancel.
-    testing::internal::CaptureStdout();
+    CapturedOutput again;
     EXPECT_EQ(0, thread.kill());
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", again.text());
 }
 
 // A run that ignores every request to end, holding a KwMutex and a bare
@@ -211,11 +212,11 @@ TEST(KwThread, StopTimeOutKillsTheThreadAndFreesItsLocks)
         thread.setStopTimeout(1);
         ASSERT_EQ(0, thread.start());
         const time_t earliest = time(nullptr);
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         const auto start = Clock::now();
         EXPECT_EQ(0, thread.stop());
         const long waited = millisecondsSince(start);
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string printed = captured.text();
         EXPECT_GE(waited, 950);
         EXPECT_LT(waited, 4000);
 

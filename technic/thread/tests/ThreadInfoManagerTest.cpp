@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CapturedOutput.h"
 #include "LogLines.h"
 #include "PrivateMnt.h"
 #include "system/SystemControl.h"
@@ -84,9 +85,9 @@ TEST(ThreadInfoManager, SignalNames)
 TEST(ThreadInfoManager, TimeoutDumpPassesOverThreadsWithoutHandle)
 {
     registry().registerThread(8, "main", 0);
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     registry().dumpTimeoutThreads();
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", captured.text());
     registry().unregisterThread(8);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CapturedOutput.h"
 #include "IconvTool.h"
 #include "text/IconvHandle.h"
 #include "text/encoding_convert.h"
@@ -123,9 +124,9 @@ TEST(ConvertEncoding, StopsAtTheFirstProblemWithTheConvertedPart)
 
 TEST(IconvHandle, AnUnknownCharsetPrintsAndConvertsNothing)
 {
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     IconvHandle handle("no-such-charset", "utf-8");
-    EXPECT_EQ("cd -1\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("cd -1\n", captured.text());
     EXPECT_FALSE(handle.isOpen());
     std::string out = "stale";
     EXPECT_EQ(0, handle.convert("abc", out));

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "Eventually.h"
 #include "ForkedChild.h"
 #include "ScopedTempDir.h"
@@ -319,9 +320,9 @@ TEST_F(KwXmlDocumentFileTest, LoadOfAMissingPathPrintsAndFails)
 {
     const std::string missing = path("missing.xml");
     KwXmlDocument document;
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     EXPECT_FALSE(document.LoadFile(missing.c_str()));
-    EXPECT_EQ("TiXmlFOpen(" + missing + ") is NULL\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("TiXmlFOpen(" + missing + ") is NULL\n", captured.text());
     EXPECT_STREQ("Failed to open file", document.ErrorDesc());
     // The document mutex was released: a second load does not wait for it.
     writeBytes(path("good.xml"), CONFIG);
@@ -343,9 +344,9 @@ TEST_F(KwXmlDocumentFileTest, StreamLoadRecordsItsBufferInTheMemoryHistory)
     KwXmlDocument document;
     std::unique_ptr<FILE, decltype(&fclose)> stream(fopen(path("a.xml").c_str(), "rb"), &fclose);
     ASSERT_TRUE(document.LoadFile(stream.get()));
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     dumpMemHistory();
-    const std::string history = testing::internal::GetCapturedStdout();
+    const std::string history = captured.text();
     std::ostringstream entry;
     entry << ",alloc in tinyxml line " << LINES.loadBuffer << " size=" << strlen(CONFIG) + 1 << ",";
     EXPECT_NE(std::string::npos, history.find(entry.str())) << history;
@@ -357,11 +358,10 @@ TEST_F(KwXmlDocumentFileTest, LockFailuresNameTheLibrarysLines)
     writeBytes(path("a.xml"), CONFIG);
     KwXmlDocument document;
     std::unique_ptr<FILE, decltype(&fclose)> writeOnly(fopen(path("a.xml").c_str(), "ab"), &fclose);
-    testing::internal::CaptureStdout();
+    CapturedOutput quiet;
     EXPECT_EQ(LINES.loadStream, lockErrorLine([&] { document.LoadFile(writeOnly.get()); }));
     std::unique_ptr<FILE, decltype(&fclose)> readOnly(fopen(path("a.xml").c_str(), "rb"), &fclose);
     EXPECT_EQ(LINES.saveStream, lockErrorLine([&] { document.SaveFile(readOnly.get()); }));
-    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(KwXmlDocumentFileTest, SaveByNamePrintsWithFourSpacesAndKeepsAByteOrderMark)
@@ -516,9 +516,10 @@ TEST_F(KwXmlDocumentFileTest, TheLibrarysSaveReachedThroughItsDocumentTakesTheWr
     TiXmlDocument& library = document;
     // A write lock needs a writable descriptor: the failure names the save's line.
     std::unique_ptr<FILE, decltype(&fclose)> readOnly(fopen(path("a.xml").c_str(), "rb"), &fclose);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(LINES.saveStream, lockErrorLine([&] { library.SaveFile(readOnly.get()); }));
-    testing::internal::GetCapturedStdout();
+    {
+        CapturedOutput quiet;
+        EXPECT_EQ(LINES.saveStream, lockErrorLine([&] { library.SaveFile(readOnly.get()); }));
+    }
 
     // The save by name empties the file, then waits for a reader's lock before it prints.
     const std::string file = path("configRelation.xml");
@@ -561,9 +562,10 @@ TEST_F(KwXmlDocumentFileTest, LoadAndSaveByTheDocumentsValue)
     EXPECT_EQ(readBytes(file), readBytes(path("copy.xml")));
     // A document that was never given a path has none to load or save.
     KwXmlDocument unnamed;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(unnamed.LoadFile());
-    testing::internal::GetCapturedStdout();
+    {
+        CapturedOutput quiet;
+        EXPECT_FALSE(unnamed.LoadFile());
+    }
     EXPECT_FALSE(unnamed.SaveFile());
 }
 
@@ -577,9 +579,9 @@ TEST_F(KwXmlDocumentFileTest, LoadReadsRegularFilesOnly)
     for (const std::string& file : {path("folder"), path("fifo"), std::string("/dev/null")}) {
         KwXmlDocument document;
         ASSERT_TRUE(document.LoadMem(CONFIG));
-        testing::internal::CaptureStdout();
+        CapturedOutput captured;
         EXPECT_FALSE(document.LoadFile(file.c_str())) << file;
-        EXPECT_EQ("TiXmlFOpen(" + file + ") is NULL\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ("TiXmlFOpen(" + file + ") is NULL\n", captured.text());
         EXPECT_STREQ("Failed to open file", document.ErrorDesc()) << file;
 
         std::unique_ptr<FILE, decltype(&fclose)> stream(fopen(file.c_str(), "rb"), &fclose);
