@@ -2,6 +2,7 @@
 #define FILE_LOCK_WAITS_H
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +41,10 @@ inline bool lockWaiterOn(const std::string& path, const std::string& type)
 inline bool awaitLockWaiter(const std::string& path, const std::string& type, const std::function<bool()>& finished)
 {
     bool seen = false;
-    eventually([&] {
+    EXPECT_TRUE(eventually([&] {
         seen = lockWaiterOn(path, type);
         return seen || finished();
-    });
+    })) << "no " << type << " lock waiter on " << path << ", and the waiting call did not finish";
     return seen;
 }
 

@@ -103,7 +103,7 @@ TEST_F(MCUSessionSharingTest, ExchangesPassOverTheAnswersToTheWorkersRequests)
         exchanged += m_controler.getState(state) == 1 && state == 1;
     }
     // The worker's requests go on until one has reached the controller.
-    eventually([&] { return stopUploadsIn(controller) > 0; });
+    EXPECT_TRUE(eventually([&] { return stopUploadsIn(controller) > 0; })) << "no stop-upload reached the controller";
     stop = true;
     worker.join();
     EXPECT_EQ(20, exchanged);
@@ -144,7 +144,7 @@ TEST_F(MCUSessionSharingTest, RequestsAfterCloseFailWithoutEffect)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    eventually([&] { return sent > 0; });
+    EXPECT_TRUE(eventually([&] { return sent > 0; })) << "the worker sent no stop-upload";
     EXPECT_EQ(0, m_controler.close());
     const int sentBeforeClose = sent;
     // Several whole tries after the close.

@@ -277,7 +277,7 @@ TEST_F(UARTTest, ReadWithTimeoutZeroReadsOnlyOnce)
     ASSERT_TRUE(eventually([this] { return m_line.unreadByPort() == 2; }));
     // More bytes come within the half second, once the port has read the first.
     std::thread later([this] {
-        eventually([this] { return m_line.unreadByPort() == 0; });
+        EXPECT_TRUE(eventually([this] { return m_line.unreadByPort() == 0; })) << "the port did not read";
         m_line.send({3, 4});
     });
     uint8_t buffer[8] = {};
@@ -291,7 +291,7 @@ TEST_F(UARTTest, SecondReadTakesWhatArrivesWithinTheTimeLeft)
     ASSERT_TRUE(eventually([this] { return m_line.unreadByPort() == 3; }));
     // The rest comes a second after the port has read the first bytes.
     std::thread later([this] {
-        eventually([this] { return m_line.unreadByPort() == 0; });
+        EXPECT_TRUE(eventually([this] { return m_line.unreadByPort() == 0; })) << "the port did not read";
         std::this_thread::sleep_for(std::chrono::seconds(1));
         m_line.send({4, 5, 6, 7});
     });

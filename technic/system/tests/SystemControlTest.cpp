@@ -81,7 +81,7 @@ TEST_F(CommandClientTest, NoWaitSendsAndReturnsMinusTwo)
     EXPECT_EQ(-2, run("true", 0));
     EXPECT_EQ(-2, run("false", -4));
     // Both were sent whole; the service takes them one after the other.
-    eventually([&] { return service.commands().size() >= 2; });
+    EXPECT_TRUE(eventually([&] { return service.commands().size() >= 2; })) << "the service did not take both commands";
     EXPECT_EQ((std::vector<std::string>{"true", "false"}), service.commands());
 }
 
