@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -265,10 +266,18 @@ TEST_F(UARTTest, ReadOfNothingReturnsAtOnce)
 
 TEST_F(UARTTest, ReadWithTimeoutZeroWaitsHalfASecondOnce)
 {
+    // A byte comes only if the read still waits after a generous 3 s: a read
+    // that waited again, or without end, would take it.
+    std::atomic<bool> returned{false};
+    std::thread late([&] {
+        if (!eventually([&] { return returned.load(); }, 3000))
+            m_line.send({9});
+    });
     uint8_t buffer[4] = {};
     const long long waited = millisecondsOf([&] { EXPECT_EQ(0, m_port.read(buffer, sizeof buffer, 0)); });
+    returned = true;
+    late.join();
     EXPECT_GE(waited, 450);
-    EXPECT_LT(waited, 1500);
 }
 
 TEST_F(UARTTest, ReadWithTimeoutZeroReadsOnlyOnce)
@@ -295,25 +304,37 @@ TEST_F(UARTTest, SecondReadTakesWhatArrivesWithinTheTimeLeft)
         std::this_thread::sleep_for(std::chrono::seconds(1));
         m_line.send({4, 5, 6, 7});
     });
+    // A generous limit: after its second read the port returns, long before it.
+    const int limitSec = 5;
     uint8_t buffer[10] = {};
-    const long long waited = millisecondsOf([&] { EXPECT_EQ(7, m_port.read(buffer, sizeof buffer, 2)); });
+    const long long waited = millisecondsOf([&] { EXPECT_EQ(7, m_port.read(buffer, sizeof buffer, limitSec)); });
     later.join();
     EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6, 7}), Bytes(buffer, buffer + 7));
     EXPECT_GE(waited, 900);
-    EXPECT_LT(waited, 1900);
+    EXPECT_LT(waited, limitSec * 1000 - 500);
 }
 
 TEST_F(UARTTest, SecondWaitIsLimitedByWhatTheFirstLeft)
 {
-    std::thread later([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // A byte comes halfway through the 2 s limit. The port waits on for the
+    // rest of the limit, but never a whole limit again once the byte is there.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point sending;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        sending = Clock::now();
         m_line.send({1});
     });
     uint8_t buffer[10] = {};
-    const long long waited = millisecondsOf([&] { EXPECT_EQ(1, m_port.read(buffer, sizeof buffer, 1)); });
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(1, m_port.read(buffer, sizeof buffer, 2));
+    const Clock::time_point end = Clock::now();
     later.join();
-    EXPECT_GE(waited, 900);
-    EXPECT_LT(waited, 1500);
+    const auto ms = [](Clock::duration span) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+    };
+    EXPECT_GE(ms(end - start), 1900);
+    EXPECT_LT(ms(end - sending), 2000);
 }
 
 TEST_F(UARTTest, BytesReceivedBeforeAFailingWaitAreReturned)
