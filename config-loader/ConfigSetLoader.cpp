@@ -7,6 +7,7 @@
 
 #include "XmlConfigureTool.h"
 #include "core/SafePointer.h"
+#include "device/hardware_code_node.h"
 #include "system/ShellWord.h"
 #include "xml/XmlConfigureItem.h"
 #include "xml/XmlConfigureNode.h"
@@ -44,28 +45,23 @@ int appendItems(const SafePointer<XmlConfigureNode>& node, const std::string& sr
     return 0;
 }
 
-/// The first named child of the model node whose name holds the code; an
-/// empty code is held by every name and so finds nothing.
+/// The first named child of the model node whose name holds the code
+/// (CodeMatch::NAME_CONTAINS_CODE); an empty code finds nothing.
 /// @returns 0 with the node; -4 when the model node has no named child, -2
 /// when no name holds the code.
 int findCodeNode(const SafePointer<XmlConfigureNode>& model, const std::string& hardwareCode, SafePointer<XmlConfigureNode>& found)
 {
-    XmlConfigureNodeList children;
-    if (model->getAllConfigNodeList(children) == 0) {
+    XmlConfigureNodeList codeNodes;
+    if (findCodeNodes(model, hardwareCode, CodeMatch::NAME_CONTAINS_CODE, codeNodes) == 0) {
         puts("Get HardwareCodeNodeList fail");
         return -4;
     }
-    if (!hardwareCode.empty()) {
-        for (SafePointer<XmlConfigureNode>& child : children) {
-            std::string name;
-            if (child->getNodeName(name) != 0 && name.find(hardwareCode) != std::string::npos) {
-                found = child;
-                return 0;
-            }
-        }
+    if (codeNodes.empty()) {
+        printf("HardwareCode:%s not found\n", hardwareCode.c_str());
+        return -2;
     }
-    printf("HardwareCode:%s not found\n", hardwareCode.c_str());
-    return -2;
+    found = codeNodes.front();
+    return 0;
 }
 
 bool succeeded(int status)

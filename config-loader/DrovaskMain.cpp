@@ -10,11 +10,11 @@
 
 #include "ConfigSetLoader.h"
 #include "device/MachineInfo.h"
+#include "device/SystemInfoKeys.h"
 #include "device/SystemInfoParser.h"
 
 namespace
 {
-constexpr const char MACHINE_INFO_PATH[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 constexpr int ARGUMENT_COUNT = 2;
 } // namespace
 

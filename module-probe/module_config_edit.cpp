@@ -1,23 +1,18 @@
 #include "module_config_edit.h"
 
-#include <map>
-#include <vector>
-
+#include "device/ModuleConfigKeys.h"
+#include "device/hardware_code_node.h"
 #include "device/module_param.h"
 #include "module_probe.h"
-#include "text/encoding_convert.h"
-#include "text/key_value_util.h"
 #include "xml/XmlConfigureTool.h"
 #include "xml/XmlFile.h"
 
 namespace
 {
-constexpr const char MODULE_NODE[] = "Module";
 constexpr const char OLD_MODULE_MARK[] = "TRQ4400";
 constexpr int OLD_MODULE_ID = 24;
 constexpr const char OLD_MODULE_PARAMETERS[] = "(RS485=38400,8,0,0)(Prefix=TRQ4400_OldSensor)";
 constexpr const char SENSOR_KEY[] = "Sensor";
-constexpr const char CODE_SEPARATOR[] = ",";
 
 // What an edit did to the document: only a changed one is written back.
 enum class Edit
@@ -27,34 +22,14 @@ enum class Edit
     CHANGED
 };
 
-/// Opens the file for update and lists the named children of the root's node.
-/// @returns 1, or 0 when the file, the node or any named child is missing.
-int openChildren(XmlConfigureTool& tool, const std::string& path, const std::string& nodeName,
-                 XmlConfigureNodeList& children)
+/// Opens the file for update and takes the root's node of that name.
+/// @returns 1, or 0 when the file or the node is missing.
+int openNode(XmlConfigureTool& tool, const std::string& path, const std::string& nodeName,
+             SafePointer<XmlConfigureNode>& node)
 {
-    SafePointer<XmlConfigureNode> node;
-    if (tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE) == 0 || tool.getConfigNode(nodeName, node) == 0)
+    if (tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
         return 0;
-    return node->getAllConfigNodeList(children);
-}
-
-/// @returns 1 when a piece of the name, read as a list of codes, contains the code.
-bool namesCode(const std::string& name, const std::string& hardwareCode)
-{
-    std::vector<std::string> codes;
-    splitByDelimiter(name, codes, CODE_SEPARATOR);
-    for (const std::string& piece : codes) {
-        if (piece.find(hardwareCode) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-bool hasSensorKey(const std::string& detail)
-{
-    std::map<std::string, std::string> params;
-    parseModuleParam(params, detail);
-    return params.count(SENSOR_KEY) != 0;
+    return tool.getConfigNode(nodeName, node);
 }
 
 /// Appends the group to the first item's detail unless it is there already.
@@ -64,8 +39,8 @@ Edit markFirstItem(SafePointer<XmlConfigureNode>& codeNode)
     if (codeNode->getItemList(items) == 0)
         return Edit::FAILED;
     std::string detail;
-    items.front()->getProperty("detail", detail); // missing counts as empty
-    if (hasSensorKey(detail))
+    items.front()->getProperty(DETAIL_KEY, detail); // missing counts as empty
+    if (hasModuleParam(detail, SENSOR_KEY))
         return Edit::UNCHANGED;
     // A detail that leaves a group open would take the group into it.
     if (!keepsItsKeys(detail, NEW_SENSOR_GROUP))
@@ -74,20 +49,8 @@ Edit markFirstItem(SafePointer<XmlConfigureNode>& codeNode)
     // A cut detail would lose its own end together with the group.
     if (XmlFile::storedLength(marked, items.front()->getEncoding()) != marked.size())
         return Edit::FAILED;
-    items.front()->setProperty("detail", marked);
+    items.front()->setProperty(DETAIL_KEY, marked);
     return Edit::CHANGED;
-}
-
-Edit markNewSensorChild(XmlConfigureNodeList& children, const std::string& hardwareCode)
-{
-    for (SafePointer<XmlConfigureNode>& child : children) {
-        std::string name;
-        if (child->getNodeName(name) == 0)
-            return Edit::FAILED;
-        if (namesCode(name, hardwareCode))
-            return markFirstItem(child);
-    }
-    return Edit::UNCHANGED;
 }
 
 Edit configureOldModule(XmlConfigureNodeList& children)
@@ -100,12 +63,12 @@ Edit configureOldModule(XmlConfigureNodeList& children)
             continue;
         std::string moduleId;
         std::string parameters;
-        child->getProperty("moduleId", moduleId);
-        child->getProperty("parameters", parameters);
+        child->getProperty(MODULE_ID_KEY, moduleId);
+        child->getProperty(PARAMETERS_KEY, parameters);
         if (moduleId == std::to_string(OLD_MODULE_ID) && parameters == OLD_MODULE_PARAMETERS)
             return Edit::UNCHANGED;
-        child->setProperty("moduleId", OLD_MODULE_ID);
-        child->setProperty("parameters", OLD_MODULE_PARAMETERS);
+        child->setProperty(MODULE_ID_KEY, OLD_MODULE_ID);
+        child->setProperty(PARAMETERS_KEY, OLD_MODULE_PARAMETERS);
         return Edit::CHANGED;
     }
     return Edit::UNCHANGED;
@@ -138,17 +101,21 @@ int configureOldSensor()
 int markNewSensorIn(const std::string& path, const std::string& hardwareCode)
 {
     XmlConfigureTool tool;
-    XmlConfigureNodeList children;
-    if (hardwareCode.empty() || openChildren(tool, path, PRODUCT_MODEL, children) == 0)
+    SafePointer<XmlConfigureNode> model;
+    XmlConfigureNodeList codeNodes;
+    // An empty code is no code: it names no node, and is a failure here.
+    if (hardwareCode.empty() || openNode(tool, path, PRODUCT_MODEL, model) == 0 ||
+        findCodeNodes(model, hardwareCode, CodeMatch::LISTED_CODE_CONTAINS_CODE, codeNodes) == 0)
         return 0;
-    return finish(tool, markNewSensorChild(children, hardwareCode));
+    return finish(tool, codeNodes.empty() ? Edit::UNCHANGED : markFirstItem(codeNodes.front()));
 }
 
 int configureOldSensorIn(const std::string& path)
 {
     XmlConfigureTool tool;
+    SafePointer<XmlConfigureNode> modules;
     XmlConfigureNodeList children;
-    if (openChildren(tool, path, MODULE_NODE, children) == 0)
+    if (openNode(tool, path, MODULE_NODE, modules) == 0 || modules->getAllConfigNodeList(children) == 0)
         return 0;
     return finish(tool, configureOldModule(children));
 }

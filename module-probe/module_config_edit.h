@@ -29,7 +29,8 @@ int markNewSensor(SensorSerialPort& port);
 int configureOldSensor();
 
 /// Under the node "QAR540", the first child whose name, read as a list of
-/// codes separated by ",", has a piece containing the hardware code: its first
+/// codes separated by ",", has a piece containing the hardware code
+/// (CodeMatch::LISTED_CODE_CONTAINS_CODE, hardware_code_node.h): its first
 /// item's "detail" gets NEW_SENSOR_GROUP appended, unless the detail already
 /// has a "Sensor" key. A detail that the tool could not store whole (a
 /// character GB2312 lacks) is left alone, and the result is 0.

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "SensorSerialPort.h"
+#include "device/ModuleConfigKeys.h"
+#include "device/SystemInfoKeys.h"
 
 // Corvane's probe: the hardware code from the factory machine information,
 // the sensor type from the module configuration and, for sensor type 16,
@@ -15,11 +17,9 @@
 // thread; nothing else may use the line or edit the module configuration
 // during a run.
 
+// The machine information (MACHINE_INFO_PATH) and the module configuration
+// (MODULE_CONFIG_PATH, under the model node PRODUCT_MODEL) are the framework's.
 constexpr const char SENSOR_PORT_PATH[] = "/dev/ttyS0";
-constexpr const char MACHINE_INFO_PATH[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-constexpr const char MODULE_CONFIG_PATH[] = "/hd1/moduleConfig/moduleConfig.xml";
-/// The model node that Corvane looks for its modules under.
-constexpr const char PRODUCT_MODEL[] = "QAR540";
 /// The sensor type whose module is asked for its version.
 constexpr int PROBED_SENSOR_TYPE = 16;
 

@@ -7,8 +7,11 @@
 
 #include "core/SafePointer.h"
 #include "device/MachineInfo.h"
+#include "device/ModuleConfigKeys.h"
 #include "device/ModuleRecord.h"
+#include "device/SystemInfoKeys.h"
 #include "device/SystemInfoParser.h"
+#include "device/hardware_code_node.h"
 #include "device/module_config_reader.h"
 #include "device/module_param.h"
 #include "gpio_state.h"
@@ -21,13 +24,6 @@
 namespace
 {
 constexpr int INFRARED_MARK = 2;
-
-std::map<std::string, std::string> paramsOf(const std::string& text)
-{
-    std::map<std::string, std::string> params;
-    parseModuleParam(params, text);
-    return params;
-}
 
 bool holdsNonAsciiBytes(const std::string& text)
 {
@@ -54,10 +50,9 @@ int appendToItems(const SafePointer<XmlConfigureNode>& codeNode, const std::stri
     int changed = 0;
     for (SafePointer<XmlConfigureItem>& item : items) {
         std::string detail;
-        if (item->getProperty("detail", detail) == 0)
+        if (item->getProperty(DETAIL_KEY, detail) == 0)
             return -1;
-        std::string marker;
-        if (getModuleParam(paramsOf(detail), InfraredUpdater::NEW_INFRARED_KEY, marker) != 0)
+        if (hasModuleParam(detail, InfraredUpdater::NEW_INFRARED_KEY))
             continue;
         // A detail that leaves a group open would take the text into that
         // group: the parameters would not be read, and every run would
@@ -66,7 +61,7 @@ int appendToItems(const SafePointer<XmlConfigureNode>& codeNode, const std::stri
             printf("detail \"%s\" leaves a group open, not changed\n", detail.c_str());
             return -1;
         }
-        item->setProperty("detail", detail + text);
+        item->setProperty(DETAIL_KEY, detail + text);
         ++changed;
     }
     return changed;
@@ -103,10 +98,10 @@ int InfraredUpdater::checkNeedUpdate()
         printf("parse ModuleConfigure failed, vector size[%d]\n", static_cast<int>(records.size()));
         return 0;
     }
-    const std::map<std::string, std::string> params = paramsOf(records[0].getDetail());
+    const std::string& detail = records[0].getDetail();
     std::string infraredText;
     int infrared = 0;
-    if (getModuleParam(params, "isInfrared", infraredText) != 0)
+    if (getModuleParam(moduleParamsOf(detail), "isInfrared", infraredText) != 0)
         stringToValue(infraredText, infrared);
     if (infrared != INFRARED_MARK)
         return 0;
@@ -118,8 +113,7 @@ int InfraredUpdater::checkNeedUpdate()
     printf("GPIO38_Value = %d\n", level);
     if (level == 0)
         return 0;
-    std::string marker;
-    return getModuleParam(params, NEW_INFRARED_KEY, marker) == 0 ? 1 : 0;
+    return hasModuleParam(detail, NEW_INFRARED_KEY) ? 0 : 1;
 }
 
 int InfraredUpdater::getHardwareInfo(std::string& model, std::string& code)
@@ -162,17 +156,14 @@ int InfraredUpdater::appendToDetails(XmlConfigureTool& tool, const std::string& 
                                      const std::string& hardwareCode, const std::string& text)
 {
     SafePointer<XmlConfigureNode> model;
-    XmlConfigureNodeList children;
-    // An empty code is no code: every name contains it.
+    XmlConfigureNodeList codeNodes;
+    // An empty code is no code: it names no node, and is a failure here.
     if (hardwareCode.empty() || tool.getConfigNode(modelNode, model) == 0 ||
-        model->getAllConfigNodeList(children) == 0)
+        findCodeNodes(model, hardwareCode, CodeMatch::NAME_CONTAINS_CODE, codeNodes) == 0)
         return -1;
     int changed = 0;
-    for (const SafePointer<XmlConfigureNode>& child : children) {
-        std::string name;
-        if (child->getNodeName(name) == 0 || name.find(hardwareCode) == std::string::npos)
-            continue;
-        const int changedHere = appendToItems(child, text);
+    for (const SafePointer<XmlConfigureNode>& codeNode : codeNodes) {
+        const int changedHere = appendToItems(codeNode, text);
         if (changedHere < 0)
             return -1;
         changed += changedHere;

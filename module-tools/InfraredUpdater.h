@@ -17,8 +17,6 @@ class XmlConfigureTool;
 class InfraredUpdater
 {
 public:
-    static constexpr const char* MACHINE_INFO_PATH = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-    static constexpr const char* MODULE_CONFIG_PATH = "/hd1/moduleConfig/moduleConfig.xml";
     static constexpr const char* GPIO38_PATH = "/proc/gio/gio38";
     static constexpr const char* NEW_INFRARED_DETAIL =
         "(isNewInfrared=1)(GPIOInfraredLight=0,80,0)(GPIODNLevel=0,47,0)";
@@ -34,7 +32,8 @@ public:
     /// its hardware code is empty.
     int getHardwareInfo(std::string& model, std::string& code);
     /// Appends text to the "detail" of every item of every child of the model
-    /// node whose name contains the hardware code, except details that carry
+    /// node whose name contains the hardware code (CodeMatch::NAME_CONTAINS_CODE,
+    /// hardware_code_node.h), except details that carry
     /// NEW_INFRARED_KEY already, and writes the file back when anything changed.
     /// @returns 1 when the file was processed (and, if changed, written); 0
     /// with the file unchanged for an empty code, a file that cannot be opened,

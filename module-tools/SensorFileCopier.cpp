@@ -7,7 +7,9 @@
 
 #include "copy_command.h"
 #include "core/SafePointer.h"
+#include "device/ModuleConfigKeys.h"
 #include "device/ModuleRecord.h"
+#include "device/SystemInfoKeys.h"
 #include "device/machine_info_text.h"
 #include "device/module_config_reader.h"
 #include "io/File.h"

@@ -27,10 +27,7 @@ class XmlConfigureTool;
 class SensorFileCopier
 {
 public:
-    static constexpr const char* MACHINE_INFO_PATH = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-    static constexpr const char* MODULE_CONFIG_PATH = "/hd1/moduleConfig/moduleConfig.xml";
     static constexpr const char* SENSOR_FILE_COPY_PATH = "/hd1/moduleConfig/sensorFileCopy.xml";
-    static constexpr const char* PRODUCT_MODEL = "QAR540";
 
     /// What is done for one listed file of the sensor type.
     using CopyAction = std::function<void(const std::string& source, const std::string& dest, bool force)>;

@@ -1,8 +1,12 @@
 #ifndef SYSTEM_INFO_KEYS_H
 #define SYSTEM_INFO_KEYS_H
 
-// The key names of the machine-information file and of the network and
-// server settings files; each constant's text is its own name. Constant data.
+// The path of the machine-information file, and the key names of it and of
+// the network and server settings files; each key constant's text is its
+// own name. Constant data.
+
+/// machineinfo.ini, as the factory leaves it on every camera.
+inline constexpr const char MACHINE_INFO_PATH[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 
 // machineinfo.ini. SDCardDir is named but neither read nor written.
 namespace MachineInfoKey

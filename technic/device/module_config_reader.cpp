@@ -1,31 +1,25 @@
 #include "device/module_config_reader.h"
 
 #include "core/SafePointer.h"
+#include "device/ModuleConfigKeys.h"
+#include "device/hardware_code_node.h"
 #include "text/value_convert.h"
 #include "xml/XmlConfigureNode.h"
 #include "xml/XmlConfigureTool.h"
 
 namespace
 {
-constexpr const char MODULE_NODE[] = "Module";
-
 /// @returns 1 and the first child of the model node whose name contains the code, or 0.
 int findCodeNode(const XmlConfigureTool& tool, const std::string& modelNode, const std::string& hardwareCode,
                  SafePointer<XmlConfigureNode>& codeNode)
 {
     SafePointer<XmlConfigureNode> model;
-    XmlConfigureNodeList children;
-    if (hardwareCode.empty() || tool.getConfigNode(modelNode, model) == 0 ||
-        model->getAllConfigNodeList(children) == 0)
+    XmlConfigureNodeList codeNodes;
+    if (tool.getConfigNode(modelNode, model) == 0 ||
+        findCodeNodes(model, hardwareCode, CodeMatch::NAME_CONTAINS_CODE, codeNodes) == 0 || codeNodes.empty())
         return 0;
-    for (const SafePointer<XmlConfigureNode>& child : children) {
-        std::string name;
-        if (child->getNodeName(name) != 0 && name.find(hardwareCode) != std::string::npos) {
-            codeNode = child;
-            return 1;
-        }
-    }
-    return 0;
+    codeNode = codeNodes.front();
+    return 1;
 }
 
 /// @returns 1 and the record of one module item, or 0 when a part of it is missing.
@@ -33,7 +27,7 @@ int readModuleItem(const XmlConfigureTool& tool, const SafePointer<XmlConfigureI
 {
     std::string moduleName;
     std::string detail;
-    if (item->getProperty("moduleName", moduleName) == 0 || item->getProperty("detail", detail) == 0)
+    if (item->getProperty(MODULE_NAME_KEY, moduleName) == 0 || item->getProperty(DETAIL_KEY, detail) == 0)
         return 0;
     // Looked up again for every item: files hold a handful of items.
     SafePointer<XmlConfigureNode> modules;
@@ -42,7 +36,7 @@ int readModuleItem(const XmlConfigureTool& tool, const SafePointer<XmlConfigureI
         return 0;
     std::string moduleIdText;
     std::string parameters;
-    if (module->getProperty("moduleId", moduleIdText) == 0 || module->getProperty("parameters", parameters) == 0)
+    if (module->getProperty(MODULE_ID_KEY, moduleIdText) == 0 || module->getProperty(PARAMETERS_KEY, parameters) == 0)
         return 0;
     int moduleId = 0;
     stringToValue(moduleIdText, moduleId);

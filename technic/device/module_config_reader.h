@@ -8,14 +8,9 @@
 
 class XmlConfigureTool;
 
-// The reader of the module configuration (moduleConfig.xml): for one model
-// node and one hardware code it collects one ModuleRecord per module item.
-//
-// The file's layout: under the root, one node per hardware model; under a
-// model node, one node per group of hardware codes, whose name contains the
-// codes; under a code node, one item per fitted module with "moduleName" and
-// "detail"; and under the root a node "Module" with one node per module
-// (named with the module's name) carrying "moduleId" and "parameters".
+// The reader of the module configuration (moduleConfig.xml, laid out as
+// device/ModuleConfigKeys.h shows): for one model node and one hardware code
+// it collects one ModuleRecord per module item of the code node.
 //
 // The reader prints nothing and takes no lock (the file is read whole once);
 // each failure is a 0 result, and records appended before it stay in the
@@ -39,7 +34,8 @@ int parseModuleConfigure(const std::string& path, const std::string& modelNode, 
                          std::vector<ModuleRecord>& records, ModuleConfigureOpen open = openModuleConfigure);
 
 /// Appends the records of the first child of the model node, in document
-/// order, whose name contains the hardware code; one per item, in item order.
+/// order, whose name contains the hardware code (CodeMatch::NAME_CONTAINS_CODE);
+/// one per item, in item order.
 /// @returns 1 when every item gave a record; 0 when the model node, a code
 /// node or its items are missing, when the hardware code is empty (an empty
 /// code is no code at all, not one that every name contains), or at the first

@@ -21,15 +21,12 @@ int parseModuleParam(std::map<std::string, std::string>& params, const std::stri
     return 1;
 }
 
-namespace
-{
-std::map<std::string, std::string> paramsOf(const std::string& text)
+std::map<std::string, std::string> moduleParamsOf(const std::string& text)
 {
     std::map<std::string, std::string> params;
     parseModuleParam(params, text);
     return params;
 }
-} // namespace
 
 int getModuleParam(const std::map<std::string, std::string>& params, const std::string& key, std::string& out)
 {
@@ -40,10 +37,15 @@ int getModuleParam(const std::map<std::string, std::string>& params, const std::
     return 1;
 }
 
+bool hasModuleParam(const std::string& text, const std::string& key)
+{
+    return moduleParamsOf(text).count(key) != 0;
+}
+
 bool keepsItsKeys(const std::string& detail, const std::string& text)
 {
-    const std::map<std::string, std::string> appended = paramsOf(detail + text);
-    for (const auto& [key, value] : paramsOf(text)) {
+    const std::map<std::string, std::string> appended = moduleParamsOf(detail + text);
+    for (const auto& [key, value] : moduleParamsOf(text)) {
         if (appended.count(key) == 0)
             return false;
     }

@@ -16,8 +16,14 @@
 /// nothing. An unclosed "(" ends the parse. @returns 1 always.
 int parseModuleParam(std::map<std::string, std::string>& params, const std::string& text);
 
+/// @returns the groups of the text as parseModuleParam inserts them into an empty map.
+std::map<std::string, std::string> moduleParamsOf(const std::string& text);
+
 /// @returns 1 and the key's value in out; 0 (out untouched) when the key is not in the map.
 int getModuleParam(const std::map<std::string, std::string>& params, const std::string& key, std::string& out);
+
+/// Whether a group of the text has the key (moduleParamsOf).
+bool hasModuleParam(const std::string& text, const std::string& key);
 
 /// Whether every key of the groups in text is read from detail with text
 /// appended: false when detail leaves a group open, which would take the

@@ -6,6 +6,7 @@
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
 #include "device/ModuleRecord.h"
+#include "device/hardware_code_node.h"
 #include "device/module_config_reader.h"
 #include "xml/XmlConfigureTool.h"
 
@@ -198,5 +199,35 @@ TEST_F(ModuleConfigReaderTest, ReadsFromAnOpenTool)
     expectRecords({{7, "(Sensor=7)", "(isInfrared=1)"}}, records);
     // The reader only reads: the file stays as it was.
     EXPECT_EQ(MODULE_CONFIG, readBytes(path()));
+}
+
+TEST(HardwareCodeNodes, EachMatchRuleNamesItsNodes)
+{
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.loadText("<Configure name=\"\"><Configure name=\"M\"><Configure name=\"100001,100002\"/>"
+                               "<Configure name=\"101,102\"/><Configure/></Configure>"
+                               "<Configure name=\"E\"/></Configure>",
+                               ENCODING_UTF8));
+    SafePointer<XmlConfigureNode> model;
+    SafePointer<XmlConfigureNode> childless;
+    ASSERT_EQ(1, tool.getConfigNode("M", model));
+    ASSERT_EQ(1, tool.getConfigNode("E", childless));
+    using Names = std::vector<std::string>;
+    const auto found = [&model](const std::string& code, CodeMatch match) {
+        XmlConfigureNodeList nodes;
+        EXPECT_EQ(1, findCodeNodes(model, code, match, nodes));
+        Names names(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+            nodes[i]->getNodeName(names[i]);
+        return names;
+    };
+    EXPECT_EQ(Names{"100001,100002"}, found("0002", CodeMatch::NAME_CONTAINS_CODE));
+    EXPECT_EQ(Names{"100001,100002"}, found("0002", CodeMatch::LISTED_CODE_CONTAINS_CODE));
+    // A code that holds the separator is in both names, in none of their codes.
+    EXPECT_EQ((Names{"100001,100002", "101,102"}), found("1,1", CodeMatch::NAME_CONTAINS_CODE));
+    EXPECT_EQ(Names{}, found("1,1", CodeMatch::LISTED_CODE_CONTAINS_CODE));
+    EXPECT_EQ(Names{}, found("", CodeMatch::NAME_CONTAINS_CODE));
+    XmlConfigureNodeList none;
+    EXPECT_EQ(0, findCodeNodes(childless, "1", CodeMatch::NAME_CONTAINS_CODE, none));
 }
 } // namespace
