@@ -4,10 +4,12 @@
 //
 // Input: the text (a detail or parameters value, or a machineinfo.ini).
 //
-// Findings: a crash; a pair that getModuleParam does not give back; a key or
-// value with a space at an end or a carriage return anywhere; more pairs
-// than groups; a hardware code that is empty, longer than six characters,
-// holds a line end or does not follow "HardwareCode=" in the text.
+// Findings: a crash; a parse result that does not tell whether the text
+// leaves a group open (its last "(" has no ")" after it); a pair that
+// getModuleParam does not give back; a key or value with a space at an end
+// or a carriage return anywhere; more pairs than groups; a hardware code
+// that is empty, longer than six characters, holds a line end or does not
+// follow "HardwareCode=" in the text.
 
 #include <cstdint>
 #include <map>
@@ -24,10 +26,17 @@ bool isTrimmed(const std::string& text)
     return text.find('\r') == std::string::npos && (text.empty() || (text.front() != ' ' && text.back() != ' '));
 }
 
+bool leavesGroupOpen(const std::string& text)
+{
+    const size_t lastOpen = text.rfind('(');
+    const size_t lastClose = text.rfind(')');
+    return lastOpen != std::string::npos && (lastClose == std::string::npos || lastClose < lastOpen);
+}
+
 void checkParams(const std::string& text)
 {
     std::map<std::string, std::string> params;
-    KW_FUZZ_CHECK(parseModuleParam(params, text) == 1);
+    KW_FUZZ_CHECK(parseModuleParam(params, text) == (leavesGroupOpen(text) ? 0 : 1));
     size_t groups = 0;
     for (const char c : text)
         groups += c == '(' ? 1 : 0;

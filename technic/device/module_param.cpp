@@ -7,11 +7,11 @@ int parseModuleParam(std::map<std::string, std::string>& params, const std::stri
     size_t position = 0;
     while (position < text.size()) {
         const size_t open = text.find('(', position);
-        if (open == std::string::npos || open + 1 == text.size())
-            break;
+        if (open == std::string::npos)
+            return 1;
         const size_t close = text.find(')', open + 1);
         if (close == std::string::npos)
-            break;
+            return 0;
         std::string key;
         std::string value;
         if (parseKeyValueLine(text.substr(open + 1, close - open - 1), key, value))

@@ -13,7 +13,9 @@
 /// first; a key already in the map keeps its value (the first occurrence
 /// wins). A group is split as parseKeyValueLine splits a line: key and value
 /// trimmed of spaces, and a group that begins with "#" or holds no "=" gives
-/// nothing. An unclosed "(" ends the parse. @returns 1 always.
+/// nothing. An unclosed "(" ends the parse, the groups before it inserted.
+/// @returns 1 when the parse reached the end of the text; 0 when it ended at
+/// an unclosed "(" (a text that leaves a group open, such as "(a=1)(b").
 int parseModuleParam(std::map<std::string, std::string>& params, const std::string& text);
 
 /// @returns the groups of the text as parseModuleParam inserts them into an empty map.

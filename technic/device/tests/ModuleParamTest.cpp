@@ -15,6 +15,7 @@ TEST(ModuleParam, ParsesTheGroupsOfAParameterText)
     {
         std::string text;
         Params expected;
+        int result = 1; // 0: the parse ended at an unclosed "("
     } cases[] = {
         {"(isNewInfrared=1)(GPIOInfraredLight=0,80,0)(GPIODNLevel=0,47,0)",
          {{"isNewInfrared", "1"}, {"GPIOInfraredLight", "0,80,0"}, {"GPIODNLevel", "0,47,0"}}},
@@ -25,9 +26,10 @@ TEST(ModuleParam, ParsesTheGroupsOfAParameterText)
         {"(a=)", {{"a", ""}}},
         {"(a=b=c)", {{"a", "b=c"}}},
         // An unclosed group ends the parse.
-        {"(a=1)(b", {{"a", "1"}}},
-        {"(a=1)(b=2", {{"a", "1"}}},
-        {"(a=1)(", {{"a", "1"}}},
+        {"(a=1)(b", {{"a", "1"}}, 0},
+        {"(a=1)(b=2", {{"a", "1"}}, 0},
+        {"(a=1)(", {{"a", "1"}}, 0},
+        {"(", {}, 0},
         // Comments and groups without "=" give nothing.
         {"(#a=1)(b=2)", {{"b", "2"}}},
         {"(novalue)(b=2)", {{"b", "2"}}},
@@ -44,7 +46,7 @@ TEST(ModuleParam, ParsesTheGroupsOfAParameterText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Params params;
-        EXPECT_EQ(1, parseModuleParam(params, c.text));
+        EXPECT_EQ(c.result, parseModuleParam(params, c.text));
         EXPECT_EQ(c.expected, params);
     }
 }
