@@ -8,18 +8,13 @@
 class NetworkSetting;
 class ServerIpSetting;
 
-// Reading and writing of the network and server settings files, each a
-// property file (Property): Drovask's part of the system information, beside
-// the framework's machine information (SystemInfoParser). Static operations
-// only; the caller names the file. Lock records and the memory history name
-// these call sites "SystemInfoParser", as they always have.
-//
-// One class-wide mutex per file kind serialises that kind's reads and writes
-// among the threads of one process (nothing guards a file against other
-// processes); a settings object's own list mutex is taken after it. A writer
-// builds a new property list, sets every key it knows and replaces the file
-// whole (AtomicFileWriter): keys the file held before are gone, and a failed
-// write leaves the old file. Reads print nothing but reportParseError's text.
+// Drovask's network and server settings files, read and written as the
+// framework's SystemInfoParser reads and writes the machine information
+// (its locking within the process, and its whole-file replacement), with a
+// mutex of each file kind, taken before a settings object's own list
+// mutex. Reads print nothing but reportParseError's text. Lock records and
+// the memory history name these call sites "SystemInfoParser", as they
+// always have.
 class SystemInfoParserSettings
 {
 public:

@@ -5,7 +5,8 @@
 #include <string>
 
 // Character-set conversions through libc's iconv (IconvHandle), on raw byte
-// buffers and on strings. Charset names go to iconv as they are; an unknown name fails.
+// buffers and on strings. Charset names go to iconv as they are; an unknown
+// name fails.
 //
 // Every conversion opens its own descriptor, converts the whole input in one
 // call, writes the closing shift sequence of a stateful target, and closes

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         const int result = replaceWithCopy(
             argv[3],
             [&source](const std::string& temporary, std::string& text) {
-                text = "cp " + shellWord(source) + " " + shellWord(temporary);
+                text = copyCommand(source, temporary);
                 return true;
             },
             nullptr, command);
