@@ -260,7 +260,7 @@ TEST_F(TrelliskTest, Command2RestoresFromMatchingBackupsAndLogsEachRestore)
 
     const time_t before = time(nullptr);
     const SandboxResult result = run("2");
-    const time_t after = time(nullptr);
+    const time_t after = logClockNow();
     EXPECT_EQ(content("a.ini"), read(config("a.ini")));
     EXPECT_EQ(content("b.ini"), read(config("b.ini")));
     EXPECT_EQ(record, read(RECORD));
@@ -295,7 +295,7 @@ TEST_F(TrelliskTest, Command2WithoutRecordFileLogsAndRestoresNothing)
     EXPECT_EQ(BANNER + "checkAllMD5\nopen " + RECORD + " error! \n", result.out);
     const std::vector<std::string> lines = splitLines(read(LOG));
     ASSERT_EQ(2u, lines.size());
-    EXPECT_TRUE(isLogLine(lines[0], MODULE, "CheckAllMD5 open " + RECORD + " error,not restore.", before, time(nullptr)));
+    EXPECT_TRUE(isLogLine(lines[0], MODULE, "CheckAllMD5 open " + RECORD + " error,not restore.", before, logClockNow()));
     EXPECT_EQ(",in MD5Checker,line 91", lines[1]);
 }
 

@@ -25,6 +25,18 @@ inline std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
+/// The wall clock's second now, for the latest bound of a log line's time
+/// stamp. libc's time() reads the clock as of the last tick, up to a tick
+/// behind clock_gettime, which the signal-safe log lines read: a line written
+/// just after a second began could otherwise stand after a bound taken from
+/// time() just after it. (time() is never ahead: earliest bounds take it.)
+inline time_t logClockNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 /// Whether line (without its '\n') is the local time stamp in exactly
 /// "%04d-%02d-%02d %02d:%02d:%02d", taken between earliest and latest, then
 /// ",[", the title, "] " and the text.

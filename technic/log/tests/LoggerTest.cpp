@@ -45,7 +45,7 @@ protected:
         for (const std::string& line : splitLines(readBytes(path))) {
             const size_t start = line.find(",[T] ");
             const std::string text = start == std::string::npos ? "" : line.substr(start + 5);
-            EXPECT_TRUE(isLogLine(line, "T", text, m_earliest, time(nullptr)));
+            EXPECT_TRUE(isLogLine(line, "T", text, m_earliest, logClockNow()));
             texts.push_back(text);
         }
         return texts;
@@ -74,7 +74,7 @@ TEST_F(LoggerTest, WriteBeforeInitPrintsTheWholeLine)
         ASSERT_EQ(prefix, printed.substr(0, prefix.size()));
         ASSERT_EQ('\n', printed.back());
         EXPECT_TRUE(isLogLine(printed.substr(prefix.size(), printed.size() - prefix.size() - 1), "Reboot",
-                              "too early", m_earliest, time(nullptr)));
+                              "too early", m_earliest, logClockNow()));
     }
 }
 
@@ -89,8 +89,8 @@ TEST_F(LoggerTest, LinesCarryTheLocalTimeTitleAndText)
     ASSERT_EQ('\n', content.back());
     const std::vector<std::string> lines = splitLines(content);
     ASSERT_EQ(2u, lines.size());
-    EXPECT_TRUE(isLogLine(lines[0], "Reboot", "watchdog, then a reboot", m_earliest, time(nullptr)));
-    EXPECT_TRUE(isLogLine(lines[1], "SystemStop", "", m_earliest, time(nullptr)));
+    EXPECT_TRUE(isLogLine(lines[0], "Reboot", "watchdog, then a reboot", m_earliest, logClockNow()));
+    EXPECT_TRUE(isLogLine(lines[1], "SystemStop", "", m_earliest, logClockNow()));
     EXPECT_EQ(m_strPath, logger.getFileName());
 }
 

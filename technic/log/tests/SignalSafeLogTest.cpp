@@ -84,7 +84,7 @@ TEST(SignalSafeLog, LineHasTheLogFormatInLocalTime)
     SignalSafeLog::writeOnce(path.c_str(), "SignalError", "thread(main) received a signal info(x)", 102400);
     const std::vector<std::string> lines = splitLines(readBytes(path));
     ASSERT_EQ(1u, lines.size());
-    EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(main) received a signal info(x)", earliest, time(nullptr)));
+    EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(main) received a signal info(x)", earliest, logClockNow()));
 }
 
 TEST(SignalSafeLog, TextsOfAnyLengthAreWrittenWhole)
@@ -97,8 +97,8 @@ TEST(SignalSafeLog, TextsOfAnyLengthAreWrittenWhole)
     SignalSafeLog::writeOnce(path.c_str(), "SignalError", name.c_str(), 102400);
     const std::vector<std::string> lines = splitLines(readBytes(path));
     ASSERT_EQ(2u, lines.size());
-    EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(" + name + ")", earliest, time(nullptr)));
-    EXPECT_TRUE(isLogLine(lines[1], "SignalError", name, earliest, time(nullptr)));
+    EXPECT_TRUE(isLogLine(lines[0], "SignalError", "thread(" + name + ")", earliest, logClockNow()));
+    EXPECT_TRUE(isLogLine(lines[1], "SignalError", name, earliest, logClockNow()));
 
     CapturedOutput captured;
     SignalSafeLog::print({"thread(", name.c_str(), ")"});
@@ -126,7 +126,7 @@ TEST(SignalSafeLog, FullFileMovesToItsFirstBackup)
     EXPECT_EQ(grown, readBytes(path + ".1"));
     const std::vector<std::string> lines = splitLines(readBytes(path));
     ASSERT_EQ(1u, lines.size());
-    EXPECT_TRUE(isLogLine(lines[0], "SystemStop", "two", 0, time(nullptr)));
+    EXPECT_TRUE(isLogLine(lines[0], "SystemStop", "two", 0, logClockNow()));
     EXPECT_FALSE(fileExists(path + ".2"));
 }
 

@@ -63,7 +63,7 @@ protected:
         if (content.empty() || content.back() != '\n')
             return testing::AssertionFailure() << path << " holds \"" << content << "\"";
         content.pop_back();
-        return isLogLine(content, title, text, m_earliest, time(nullptr));
+        return isLogLine(content, title, text, m_earliest, logClockNow());
     }
 
     ScopedTempDir m_dir;
@@ -100,7 +100,7 @@ TEST_F(SystemLoggerTest, BeforeInitTheLineIsPrinted)
         ASSERT_EQ(prefix, printed.substr(0, prefix.size()));
         ASSERT_EQ('\n', printed.back());
         EXPECT_TRUE(isLogLine(printed.substr(prefix.size(), printed.size() - prefix.size() - 1), "KilledThread",
-                              "doCycleWorks,in KwThread,line 156", m_earliest, time(nullptr)));
+                              "doCycleWorks,in KwThread,line 156", m_earliest, logClockNow()));
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(SystemLoggerTest, RotatesByKilobytesThroughItsBackups)
         const std::vector<std::string> lines = splitLines(readBytes(e.path));
         ASSERT_EQ(static_cast<size_t>(e.last - e.first + 1), lines.size());
         for (int n = e.first; n <= e.last; ++n)
-            EXPECT_TRUE(isLogLine(lines[n - e.first], "M", sizedText(n) + ",in F,line 1", m_earliest, time(nullptr)));
+            EXPECT_TRUE(isLogLine(lines[n - e.first], "M", sizedText(n) + ",in F,line 1", m_earliest, logClockNow()));
     }
     EXPECT_EQ(1024u, readBytes(m_strPath + ".1").size());
     EXPECT_FALSE(fileExists(m_strPath + ".3"));
@@ -223,7 +223,7 @@ TEST_F(SystemLoggerTest, AllThreadsOfTheProcessWriteWholeLines)
         const std::string text = line.substr(start + 5, end - start - 5);
         const int n = std::stoi(text);
         EXPECT_TRUE(isLogLine(line, "M", text + ",in F,line " + std::to_string(n / LINES), m_earliest,
-                              time(nullptr)));
+                              logClockNow()));
         seen.insert(text);
     }
     EXPECT_EQ(static_cast<size_t>(THREADS * LINES), seen.size());

@@ -102,7 +102,7 @@ testing::AssertionResult holdsLines(const std::string& content, const std::strin
     if (lines.size() != texts.size())
         return testing::AssertionFailure() << "log holds \"" << content << "\"";
     for (size_t i = 0; i < texts.size(); ++i) {
-        testing::AssertionResult line = isLogLine(lines[i], title, texts[i], 0, time(nullptr));
+        testing::AssertionResult line = isLogLine(lines[i], title, texts[i], 0, logClockNow());
         if (!line)
             return line;
     }

@@ -230,7 +230,7 @@ TEST(KwThread, StopTimeOutKillsTheThreadAndFreesItsLocks)
             ASSERT_EQ(prefix, logged.substr(0, prefix.size())) << printed;
             ASSERT_EQ('\n', logged.back());
             EXPECT_TRUE(isLogLine(logged.substr(prefix.size(), logged.size() - prefix.size() - 1), "KilledThread",
-                                  "doCycleWorks,in KwThread,line 156", earliest, time(nullptr)));
+                                  "doCycleWorks,in KwThread,line 156", earliest, logClockNow()));
         } else {
             EXPECT_EQ("", logged);
         }

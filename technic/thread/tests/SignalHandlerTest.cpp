@@ -45,9 +45,9 @@ protected:
     {
         const std::vector<std::string> lines = logLines(SIGNAL_LOG);
         ASSERT_EQ(2u, lines.size()) << m_sandbox.readFile(SIGNAL_LOG);
-        EXPECT_TRUE(isLogLine(lines[0], "SignalError", who, m_earliest, time(nullptr)));
+        EXPECT_TRUE(isLogLine(lines[0], "SignalError", who, m_earliest, logClockNow()));
         const std::string prefix = lines[1].substr(0, lines[1].find(",[SignalError] ") + 15);
-        EXPECT_TRUE(isLogLine(prefix + "x", "SignalError", "x", m_earliest, time(nullptr))) << lines[1];
+        EXPECT_TRUE(isLogLine(prefix + "x", "SignalError", "x", m_earliest, logClockNow())) << lines[1];
         m_strTrace = lines[1].substr(prefix.size());
         EXPECT_TRUE(std::regex_match(m_strTrace, std::regex(TRACE))) << m_strTrace;
     }
@@ -72,7 +72,7 @@ TEST_F(SignalHandlerTest, AbortWithoutRebootLogsAndStopsTheSystem)
               result.out);
     const std::vector<std::string> reboot = logLines(REBOOT_LOG);
     ASSERT_EQ(1u, reboot.size());
-    EXPECT_TRUE(isLogLine(reboot[0], "SystemStop", "Thread recv signal error .", m_earliest, time(nullptr)));
+    EXPECT_TRUE(isLogLine(reboot[0], "SystemStop", "Thread recv signal error .", m_earliest, logClockNow()));
     service.stop();
     EXPECT_TRUE(service.commands().empty());
 }
@@ -89,8 +89,8 @@ TEST_F(SignalHandlerTest, FaultRequestsARebootAndEndsTheProcess)
     EXPECT_EQ(std::string::npos, result.out.find("returned"));
     const std::vector<std::string> reboot = logLines(REBOOT_LOG);
     ASSERT_EQ(2u, reboot.size());
-    EXPECT_TRUE(isLogLine(reboot[0], "SystemStop", "Thread recv signal error .", m_earliest, time(nullptr)));
-    EXPECT_TRUE(isLogLine(reboot[1], "Reboot", "", m_earliest, time(nullptr)));
+    EXPECT_TRUE(isLogLine(reboot[0], "SystemStop", "Thread recv signal error .", m_earliest, logClockNow()));
+    EXPECT_TRUE(isLogLine(reboot[1], "Reboot", "", m_earliest, logClockNow()));
     service.stop();
     EXPECT_EQ(std::vector<std::string>{"/factory_setting/reboot.sh &"}, service.commands());
 }
@@ -105,7 +105,7 @@ TEST_F(SignalHandlerTest, HangupIsOnlyLoggedOnceTheSystemHasStopped)
     // Only the probe's own stop: a hangup neither stops nor reboots.
     const std::vector<std::string> reboot = logLines(REBOOT_LOG);
     ASSERT_EQ(1u, reboot.size());
-    EXPECT_TRUE(isLogLine(reboot[0], "SystemStop", "probe", m_earliest, time(nullptr)));
+    EXPECT_TRUE(isLogLine(reboot[0], "SystemStop", "probe", m_earliest, logClockNow()));
 }
 
 TEST_F(SignalHandlerTest, PipeAndInterruptArePassedOver)

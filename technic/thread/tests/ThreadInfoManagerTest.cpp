@@ -109,6 +109,6 @@ TEST(ThreadInfoManager, SignalLogLineIsAlsoPrinted)
         EXPECT_EQ(text + "\n", result.out);
         const std::vector<std::string> lines = splitLines(result.file(path));
         ASSERT_EQ(1u, lines.size());
-        EXPECT_TRUE(isLogLine(lines[0], "SignalError", text, earliest, time(nullptr)));
+        EXPECT_TRUE(isLogLine(lines[0], "SignalError", text, earliest, logClockNow()));
     }
 }
