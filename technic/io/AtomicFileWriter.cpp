@@ -37,17 +37,10 @@ std::string directoryOf(const std::string& path)
 
 // Hidden, so that tools listing the directory pass over a file left by a
 // power cut; unique per process and per call: ".<name>.tmp<pid>.<count>".
-// Where the target's name leaves no room for the rest, only as much of it is
-// kept as keptNameLength allows.
 std::string temporaryName(const std::string& target)
 {
     static std::atomic<unsigned> s_nSequence{0};
-    const size_t slash = target.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t nameLength = target.size() - nameStart;
-    const std::string suffix = ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_nSequence++);
-    const size_t added = 1 + suffix.size(); // the leading dot and the suffix
-    return target.substr(0, nameStart) + "." + target.substr(nameStart, keptNameLength(nameLength, added)) + suffix;
+    return hiddenNameBeside(target, ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_nSequence++));
 }
 
 // The temporary file of one write: created on construction, removed on
@@ -202,6 +195,15 @@ int writeFileAtomically(const std::string& path, const std::string& content)
     return writeFileAtomically(path, [&content](FILE* stream) {
         return content.empty() || fwrite(content.data(), 1, content.size(), stream) == content.size();
     });
+}
+
+std::string hiddenNameBeside(const std::string& file, const std::string& suffix)
+{
+    const size_t slash = file.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t nameLength = file.size() - nameStart;
+    const size_t added = 1 + suffix.size(); // the leading dot and the suffix
+    return file.substr(0, nameStart) + "." + file.substr(nameStart, keptNameLength(nameLength, added)) + suffix;
 }
 
 size_t keptNameLength(size_t nameLength, size_t addedLength)

@@ -42,6 +42,11 @@ int writeFileAtomically(const std::string& path, const std::string& content);
 /// @returns that path, or "" when the links loop or cannot be read.
 std::string resolveWriteTarget(const std::string& path);
 
+/// @returns the hidden name beside a file: its folder, ".", as much of its
+/// name as keptNameLength allows, and the suffix; so it fits wherever the
+/// file's name fits. Tools listing the folder pass over such a name.
+std::string hiddenNameBeside(const std::string& file, const std::string& suffix);
+
 /// How much of a file's name a temporary name beside it keeps, when
 /// addedLength bytes are added to what is kept: all of it while the result
 /// is no longer than the name or than 64 bytes (which every file system

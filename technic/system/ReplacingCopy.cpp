@@ -45,12 +45,7 @@ int replaceFile(const std::string& copy, const std::string& file, const CopyChec
 
 std::string temporaryCopyPath(const std::string& file)
 {
-    const size_t slash = file.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t nameLength = file.size() - nameStart;
-    const std::string suffix = ".tmp" + std::to_string(getpid());
-    const size_t added = 1 + suffix.size(); // the leading dot and the suffix
-    return file.substr(0, nameStart) + "." + file.substr(nameStart, keptNameLength(nameLength, added)) + suffix;
+    return hiddenNameBeside(file, ".tmp" + std::to_string(getpid()));
 }
 
 int replaceWithCopy(const std::string& destination, const CopyCommandBuilder& buildCommand,
