@@ -1,30 +1,13 @@
 #include "text/encoding_convert.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "text/IconvHandle.h"
+#include "text/utf8_check.h"
 
 namespace
 {
-/// @returns how many continuation bytes follow a lead byte, or -1 when the byte cannot lead a sequence.
-int continuationsAfter(unsigned char lead)
-{
-    if (lead >= 0xC0 && lead <= 0xDF)
-        return 1;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 2;
-    if (lead >= 0xF0 && lead <= 0xF7)
-        return 3;
-    if (lead >= 0xF8 && lead <= 0xFB)
-        return 4;
-    if (lead >= 0xFC && lead <= 0xFD)
-        return 5;
-    return -1;
-}
-
-bool isContinuation(unsigned char byte)
-{
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
 int convertBetween(const std::string& in, std::string& out, const std::string& from, const std::string& to)
 {
     IconvHandle handle(to.c_str(), from.c_str());
@@ -35,22 +18,15 @@ int convertBetween(const std::string& in, std::string& out, const std::string& f
 int checkUtf8(const std::string& text)
 {
     // Up to the first NUL, as the text would be read through c_str().
-    const char* cursor = text.c_str();
+    const size_t end = std::min(text.size(), std::strlen(text.c_str()));
     int found = UTF8_ASCII_ONLY;
-    while (*cursor != '\0') {
-        const unsigned char lead = static_cast<unsigned char>(*cursor);
-        ++cursor;
-        if (lead < 0x80)
-            continue;
-        const int continuations = continuationsAfter(lead);
-        if (continuations < 0)
+    for (size_t at = 0; at < end;) {
+        const size_t length = utf8SequenceLength(text.data() + at, end - at);
+        if (length == 0)
             return UTF8_MALFORMED;
-        for (int i = 0; i < continuations; ++i, ++cursor) {
-            // The closing NUL is no continuation byte, so the scan never passes it.
-            if (!isContinuation(static_cast<unsigned char>(*cursor)))
-                return UTF8_MALFORMED;
-        }
-        found = UTF8_MULTIBYTE;
+        if (length > 1)
+            found = UTF8_MULTIBYTE;
+        at += length;
     }
     return found;
 }

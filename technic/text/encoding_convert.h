@@ -21,13 +21,13 @@ constexpr int UTF8_MALFORMED = 0;
 constexpr int UTF8_MULTIBYTE = 1;
 constexpr int UTF8_ASCII_ONLY = 2;
 
-/// Scans the text up to its first NUL byte. Lead bytes C0-DF take one
-/// continuation byte (80-BF), E0-EF two, F0-F7 three, F8-FB four, FC-FD five;
-/// overlong forms and the encoded value's range are not checked.
+/// Scans the text up to its first NUL byte for UTF-8 as utf8_check.h
+/// defines it (RFC 3629: no overlong forms, no surrogates, nothing above
+/// U+10FFFF, no five- or six-byte forms).
 /// @returns UTF8_ASCII_ONLY when every byte is below 0x80, UTF8_MULTIBYTE
-/// when there is at least one complete multi-byte sequence and nothing
-/// malformed, UTF8_MALFORMED for a stray continuation byte, FE, FF or a
-/// sequence cut short.
+/// when there is at least one multi-byte sequence and nothing malformed,
+/// UTF8_MALFORMED for anything else (a stray continuation byte, a sequence
+/// cut short, a form RFC 3629 excludes).
 int checkUtf8(const std::string& text);
 
 /// @returns "utf-8" for ENCODING_UTF8, "utf-16" for ENCODING_UTF16, "gb2312" for any other code.

@@ -6,7 +6,7 @@
 
 #include "core/KwNew.h"
 #include "text/EncodingCode.h"
-#include "text/string_util.h"
+#include "text/utf8_check.h"
 #include "xml/KwXmlDocument.h"
 
 namespace
@@ -37,12 +37,6 @@ std::set<std::string> nonAsciiRuns(const std::string& text)
         start = end;
     }
     return runs;
-}
-
-bool isUtf8Text(const std::string& bytes)
-{
-    std::wstring characters;
-    return utf8ToWstring(bytes, characters) >= 0;
 }
 } // namespace
 
@@ -86,12 +80,22 @@ int MemXmlConfigureTool::create(const std::string& rootName)
 
 int MemXmlConfigureTool::getXmlText(std::string& out)
 {
-    TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
-    if (declaration == nullptr)
-        return m_pDocument->PrintToString(out);
     std::string asHeld;
+    if (m_pDocument->PrintToString(asHeld) == 0)
+        return 0;
+    TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
+    if (declaration == nullptr) {
+        // No label to set. A text without declaration is read as UTF-8 only
+        // for its byte-order mark, which the print drops: bytes that are
+        // not UTF-8 would then be written without anything that told a
+        // reader their charset.
+        if (isUtf8() && !isWellFormedUtf8(asHeld))
+            return 0;
+        out = asHeld;
+        return 1;
+    }
     std::string label;
-    if (m_pDocument->PrintToString(asHeld) == 0 || labelFor(asHeld, label) == 0)
+    if (labelFor(asHeld, label) == 0)
         return 0;
     KwXmlDocument::SetEncoding(*declaration, label.c_str());
     return m_pDocument->PrintToString(out);
@@ -113,7 +117,7 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label
     for (const std::string& run : nonAsciiRuns(printed)) {
         Bytes& kind = m_ownRuns.count(run) != 0 ? own : added;
         kind.any = true;
-        kind.allUtf8 = kind.allUtf8 && isUtf8Text(run);
+        kind.allUtf8 = kind.allUtf8 && isWellFormedUtf8(run);
     }
     const bool readAsUtf8 = isUtf8();
     if (!own.any && !added.any) {

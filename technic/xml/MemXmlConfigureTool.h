@@ -50,7 +50,9 @@ public:
     /// with out untouched when the walk fails or no label fits: UTF-8 mixed
     /// with legacy bytes, bytes that are not UTF-8 added under ENCODING_UTF8, or
     /// bytes that are not UTF-8 in a text read as UTF-8 (by its label or by
-    /// a byte-order mark before another label), its own or added.
+    /// a byte-order mark, before another label or without a declaration),
+    /// its own or added. A document without declaration is printed without
+    /// one. UTF-8 is as utf8_check.h tells it.
     int getXmlText(std::string& out);
     /// @returns true when the last detecting parse found UTF-8.
     bool isUtf8() const;

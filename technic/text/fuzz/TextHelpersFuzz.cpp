@@ -11,8 +11,10 @@
 // get buffers of exactly the room they are told of); pieces that differ from
 // a plain left-to-right split; a conversion into a charset that holds every
 // character failing for lack of room, or a text decoded and encoded again
-// coming back different; an int that is not the text's leading number
-// saturated to 32 bits; a value whose text does not read back as itself.
+// coming back different; the strict UTF-8 check disagreeing with libc's
+// decoder on which texts are Unicode characters; an int that is not the
+// text's leading number saturated to 32 bits; a value whose text does not
+// read back as itself.
 
 #include <strings.h>
 
@@ -28,6 +30,7 @@
 #include "FuzzSupport.h"
 #include "text/StringParser.h"
 #include "text/string_util.h"
+#include "text/utf8_check.h"
 #include "text/value_convert.h"
 
 namespace
@@ -100,18 +103,6 @@ void checkStringParser(const Input& input)
     KW_FUZZ_CHECK(parser.parse(nullptr, delimiter.c_str()) == 0 && parser.getCount() == 0);
 }
 
-void checkUtf8(const std::string& text)
-{
-    std::wstring wide;
-    if (utf8ToWstring(text, wide) < 0) {
-        KW_FUZZ_CHECK(wide.empty());
-        return;
-    }
-    std::string back;
-    KW_FUZZ_CHECK(wstringToUtf8(wide, back) >= 0);
-    KW_FUZZ_CHECK(back == text);
-}
-
 /// Whether every element is a Unicode character: no surrogate, nothing above U+10FFFF.
 bool isUnicodeText(const std::wstring& text)
 {
@@ -119,6 +110,23 @@ bool isUnicodeText(const std::wstring& text)
         const auto point = static_cast<uint32_t>(c);
         return point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
     });
+}
+
+void checkUtf8(const std::string& text)
+{
+    std::wstring wide;
+    const bool decoded = utf8ToWstring(text, wide) >= 0;
+    // The strict check takes exactly what libc's decoder takes as Unicode
+    // characters (it is laxer: it also decodes five- and six-byte forms and
+    // values above U+10FFFF).
+    KW_FUZZ_CHECK(isWellFormedUtf8(text) == (decoded && isUnicodeText(wide)));
+    if (!decoded) {
+        KW_FUZZ_CHECK(wide.empty());
+        return;
+    }
+    std::string back;
+    KW_FUZZ_CHECK(wstringToUtf8(wide, back) >= 0);
+    KW_FUZZ_CHECK(back == text);
 }
 
 void checkConversion(const Input& input)

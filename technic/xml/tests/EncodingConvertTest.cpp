@@ -41,9 +41,14 @@ TEST(CheckUtf8, TellsAsciiWellFormedAndMalformedTexts)
         {"\xC3\xA9", UTF8_MULTIBYTE},
         {ZHONGWEN_UTF8, UTF8_MULTIBYTE},
         {"\xF0\x9F\x98\x80", UTF8_MULTIBYTE},
-        // Five- and six-byte forms count; their values are not checked.
-        {"\xF8\x88\x80\x80\x80", UTF8_MULTIBYTE},
-        {"\xFC\x84\x80\x80\x80\x80", UTF8_MULTIBYTE},
+        {"\xF4\x8F\xBF\xBF", UTF8_MULTIBYTE},
+        // What RFC 3629 excludes: five- and six-byte forms, values above
+        // U+10FFFF, surrogates, overlong forms.
+        {"\xF8\x88\x80\x80\x80", UTF8_MALFORMED},
+        {"\xFC\x84\x80\x80\x80\x80", UTF8_MALFORMED},
+        {"\xF4\x90\x80\x80", UTF8_MALFORMED},
+        {"\xED\xA0\x80", UTF8_MALFORMED},
+        {"\xC0\xAF", UTF8_MALFORMED},
         {"\xC3\x41", UTF8_MALFORMED},
         {"text ending in \xE4", UTF8_MALFORMED},
         {"\x80", UTF8_MALFORMED},

@@ -78,6 +78,49 @@ TEST(MemXmlConfigureToolTest, WrittenTextDeclaresUtf8UnlessThatWouldMislabelItsB
     }
 }
 
+// Text read as UTF-8, by its label or by a byte-order mark (before another
+// label or without any), is printed only when its bytes are UTF-8 as
+// RFC 3629 has it: strict readers refuse anything else.
+TEST(MemXmlConfigureToolTest, TextReadAsUtf8IsPrintedOnlyWhenItsBytesAreUtf8)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const auto named = [](const std::string& name) { return "<Configure name=\"" + name + "\" />\n"; };
+    const std::string gbName = "\xD6\xD0\xCE\xC4";
+    const char* const REFUSED = nullptr;
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* printed; // REFUSED: getXmlText fails
+    } cases[] = {
+        {"a byte-order mark before a gb2312 label", bom + GB2312_DECLARATION + named(gbName), REFUSED},
+        {"a byte-order mark without declaration, GB2312 bytes", bom + named(gbName), REFUSED},
+        {"a byte-order mark without declaration, UTF-8 bytes", bom + named("\xE4\xB8\xAD"),
+         "<Configure name=\"\xE4\xB8\xAD\" />\n"},
+        {"the last character, U+10FFFF", UTF8_DECLARATION + named("\xF4\x8F\xBF\xBF"),
+         "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n<Configure name=\"\xF4\x8F\xBF\xBF\" />\n"},
+        {"a five-byte form", UTF8_DECLARATION + named("b\xF8\x88\x80\x80\x80"), REFUSED},
+        {"a six-byte form", UTF8_DECLARATION + named("\xFC\x84\x80\x80\x80\x80"), REFUSED},
+        {"above U+10FFFF", UTF8_DECLARATION + named("c\xF4\x90\x80\x80"), REFUSED},
+        {"a surrogate", UTF8_DECLARATION + named("\xED\xA0\x80"), REFUSED},
+        {"an overlong '/'", UTF8_DECLARATION + named("\xC0\xAF"), REFUSED},
+        {"an overlong three-byte form", UTF8_DECLARATION + named("\xE0\x80\xAF"), REFUSED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemXmlConfigureTool tool;
+        ASSERT_EQ(1, read(tool, c.text));
+        std::string out = "untouched";
+        if (c.printed == REFUSED) {
+            EXPECT_EQ(0, tool.getXmlText(out));
+            EXPECT_EQ("untouched", out);
+        } else {
+            EXPECT_EQ(1, tool.getXmlText(out));
+            EXPECT_EQ(c.printed, out);
+        }
+    }
+}
+
 TEST(MemXmlConfigureToolTest, CreateAppendsAfterTheOldContent)
 {
     MemXmlConfigureTool tool;

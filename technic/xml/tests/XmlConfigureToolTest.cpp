@@ -372,6 +372,14 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
          ENCODING_UTF8, nullptr, NOT_WRITTEN},
         {"GB2312 bytes in a file labelled utf-8, legacy code", utf8 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
          ENCODING_GB2312, nullptr, NOT_WRITTEN},
+        // Forms that libc's iconv takes for UTF-8 but strict readers refuse.
+        {"a five-byte form in a file labelled utf-8", utf8 + moduleFile(" sensor=\"b\xF8\x88\x80\x80\x80\""),
+         ENCODING_UTF8, nullptr, NOT_WRITTEN},
+        {"a form above U+10FFFF in a file labelled utf-8, code 2", utf8 + moduleFile(" sensor=\"c\xF4\x90\x80\x80\""),
+         2, nullptr, NOT_WRITTEN},
+        // A byte-order mark without a declaration reads the text as UTF-8 too.
+        {"a GB2312 file behind a byte-order mark without declaration",
+         BOM + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8, nullptr, NOT_WRITTEN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
