@@ -1,5 +1,10 @@
 #include "IntegrityFiles.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
 #include "system/DiskManager.h"
 
 bool isBackupName(const std::string& name)
@@ -26,6 +31,14 @@ std::string baseNameOf(const std::string& path)
 std::string backupPathOf(const std::string& path)
 {
     return configPath(baseNameOf(path) + BACKUP_SUFFIX);
+}
+
+bool backupNameFits(const std::string& path)
+{
+    // The folder's own limit: 255 bytes on the camera's file systems.
+    const long nameMax = pathconf(CONFIG_DIR, _PC_NAME_MAX);
+    const size_t limit = nameMax > 0 ? static_cast<size_t>(nameMax) : NAME_MAX;
+    return baseNameOf(path).size() + std::strlen(BACKUP_SUFFIX) <= limit;
 }
 
 bool isRestorablePath(const std::string& path)

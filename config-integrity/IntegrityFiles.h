@@ -31,6 +31,9 @@ std::string configPath(const std::string& name);
 std::string baseNameOf(const std::string& path);
 /// @returns the backup of a file: the configuration directory, "/", its base name and ".bak".
 std::string backupPathOf(const std::string& path);
+/// @returns true when the backup's name (the base name and ".bak") is no
+/// longer than the configuration directory's file system takes a name.
+bool backupNameFits(const std::string& path);
 /// @returns true for a path a record may restore: the configuration
 /// directory, "/" and a protected name that is no hidden name, or the
 /// database file. Anything else in a record file is not trusted.

@@ -55,15 +55,19 @@ void reportNotRestored(const std::string& text)
 }
 
 /// The protected files that can be kept: recorded, backed up and restored.
-/// A file whose name the record cannot hold, or whose copy commands would
-/// not fit, is left out (printed and logged), so that it keeps neither the
-/// record file from being written nor the other files from being protected.
+/// A file whose name the record cannot hold, whose backup's name is too long
+/// for the directory or whose copy commands would not fit, is left out
+/// (printed and logged), so that it keeps neither the record file from
+/// being written nor the other files from being protected, and never looks
+/// protected when it cannot be.
 std::vector<std::string> keepableFiles(const std::vector<std::string>& paths)
 {
     std::vector<std::string> kept;
     for (const std::string& path : paths) {
         if (!recordCanHold(path))
             report("  " + path + " cannot be held by the record, not protected ", LINE_NOT_PROTECTED);
+        else if (!backupNameFits(path))
+            report("  " + path + " backup name too long, not protected ", LINE_NOT_PROTECTED);
         else if (!copyCommandsFit(path))
             report("  " + path + " copy command too long, not protected ", LINE_NOT_PROTECTED);
         else
@@ -169,15 +173,11 @@ const Command* commandOf(const char* type)
         return nullptr;
     return &COMMANDS[type[0] - '1'];
 }
-} // namespace
 
-void creatAllMD5()
+/// Command 1 after its listing: writes a new record file of the given
+/// configuration files and the database file.
+void recordAll(std::vector<std::string> paths)
 {
-    std::vector<std::string> paths;
-    if (!listKeptConfigFiles(paths)) {
-        puts("getFileList error! ");
-        return;
-    }
     XmlConfigureTool tool;
     if (tool.open(RECORD_FILE, ENCODING_UTF8, XmlConfigureTool::MODE_CREATE) == 0) {
         printf("open %s error! \n", RECORD_FILE);
@@ -192,6 +192,17 @@ void creatAllMD5()
     }
     if (tool.close() == 0)
         printf("close %s error! \n", RECORD_FILE);
+}
+} // namespace
+
+void creatAllMD5()
+{
+    std::vector<std::string> paths;
+    if (!listKeptConfigFiles(paths)) {
+        puts("getFileList error! ");
+        return;
+    }
+    recordAll(paths);
 }
 
 void checkAllMD5()
@@ -300,9 +311,12 @@ void bakAllTheFile()
         return;
     }
     sleepFor(LIST_PAUSE);
-    paths.push_back(DATABASE_FILE);
-    updateFileMD5(paths);
-    creatAllMD5();
+    std::vector<std::string> withDatabase = paths;
+    withDatabase.push_back(DATABASE_FILE);
+    updateFileMD5(withDatabase);
+    // Then command 1, on the files just listed: listing them again would
+    // report each file that is left out a second time.
+    recordAll(paths);
 }
 
 int main(int argc, char** argv)

@@ -493,30 +493,41 @@ TEST_F(TrelliskTest, FullFileSystemDuringARestoreLeavesTheDatabase)
     EXPECT_TRUE(contains(result.out, "\n  " + DATABASE + " restore failed, left as it was \n")) << result.out;
     EXPECT_EQ((std::vector<std::string>{".filler"}), hiddenNames(LOG_DIR));
 }
-// Names that the record cannot hold (not UTF-8: Latin-1, GB2312) are left
-// out, printed and logged by every command that lists the directory; every
-// other file stays protected through commands 1, 5, 3 and 2.
+// Names that the record cannot hold (not UTF-8 as strict readers take it:
+// Latin-1, GB2312, a five-byte form, a value above U+10FFFF) are left out,
+// printed and logged once by every command that lists the directory; every
+// other file stays protected through commands 1, 5, 3, 4 and 2.
 TEST_F(TrelliskTest, NamesTheRecordCannotHoldAreLeftOutAndTheOthersStayProtected)
 {
-    const std::vector<std::string> strays = {config("caf\xE9.ini"), config("\xD6\xD0.ini")};
+    const std::vector<std::string> strays = {config("caf\xE9.ini"), config("\xD6\xD0.ini"),
+                                             config("b\xF8\x88\x80\x80\x80.ini"), config("c\xF4\x90\x80\x80.ini")};
     for (const std::string& stray : strays)
         write(stray, content(stray));
     write(config("a.ini"), content("a"));
-    const auto expectLeftOut = [&](const SandboxResult& result) {
+    const auto expectLeftOut = [&](const std::string& type) {
+        SCOPED_TRACE("command " + type);
+        const size_t loggedBefore = has(LOG) ? splitLines(read(LOG)).size() : 0;
+        const SandboxResult result = run(type);
         EXPECT_FALSE(contains(result.out, "close " + RECORD)) << result.out;
+        const std::vector<std::string> lines = splitLines(result.out);
         for (const std::string& stray : strays) {
             const std::string message = "  " + stray + " cannot be held by the record, not protected ";
-            EXPECT_TRUE(contains(result.out, "\n" + message + "\n")) << result.out;
+            EXPECT_EQ(1, std::count(lines.begin(), lines.end(), message)) << result.out;
             EXPECT_TRUE(contains(read(LOG), "] " + message + ",in MD5Checker,line 135\n")) << read(LOG);
         }
+        EXPECT_EQ(loggedBefore + strays.size(), splitLines(read(LOG)).size()) << read(LOG);
         EXPECT_EQ((std::vector<std::string>{config("a.ini"), DATABASE}), recordedPaths());
     };
 
-    expectLeftOut(run("1"));
-    expectLeftOut(run("5"));
+    expectLeftOut("1");
+    expectLeftOut("5");
     EXPECT_EQ(content("a"), read(config("a.ini.bak")));
+    write(config("a.ini"), content("a accepted by 3"));
+    expectLeftOut("3");
+    EXPECT_EQ(content("a accepted by 3"), read(config("a.ini.bak")));
+    // Command 4: a.ini differs from its backup, the strays have none.
     write(config("a.ini"), content("a accepted"));
-    expectLeftOut(run("3"));
+    expectLeftOut("4");
     EXPECT_EQ(content("a accepted"), read(config("a.ini.bak")));
     expectRecordsAgreeWithMd5sum();
 
@@ -525,6 +536,33 @@ TEST_F(TrelliskTest, NamesTheRecordCannotHoldAreLeftOutAndTheOthersStayProtected
     EXPECT_EQ(content("a accepted"), read(config("a.ini")));
     for (const std::string& stray : strays)
         EXPECT_FALSE(has(stray + ".bak")) << stray;
+}
+
+// A name of 252 to 255 bytes is as long as a name may be, but its backup's
+// name (".bak" added) is longer: it is left out, printed and logged, as
+// the other names that cannot be protected are, instead of being recorded
+// without ever getting a backup.
+TEST_F(TrelliskTest, NamesWhoseBackupCannotExistAreLeftOut)
+{
+    std::vector<std::string> tooLong;
+    for (size_t length : {252u, 255u}) {
+        tooLong.push_back(config(std::string(length - 4, 'n') + ".ini"));
+        write(tooLong.back(), content(tooLong.back()));
+    }
+    write(config("a.ini"), content("a"));
+    for (const std::string type : {"1", "5", "3"}) {
+        SCOPED_TRACE("command " + type);
+        const SandboxResult result = run(type);
+        for (const std::string& path : tooLong) {
+            const std::string message = "  " + path + " backup name too long, not protected ";
+            EXPECT_TRUE(contains(result.out, "\n" + message + "\n")) << result.out;
+            EXPECT_TRUE(contains(read(LOG), "] " + message + ",in MD5Checker,line 135\n")) << read(LOG);
+        }
+        EXPECT_FALSE(contains(result.out, "backup failed")) << result.out;
+        EXPECT_EQ((std::vector<std::string>{config("a.ini"), DATABASE}), recordedPaths());
+    }
+    EXPECT_EQ(content("a"), read(config("a.ini.bak")));
+    EXPECT_TRUE(hiddenNames(CONFIG).empty());
 }
 
 // Names up to the longest the file systems take are backed up and
