@@ -1,13 +1,17 @@
 #include "io/AtomicFileWriter.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+
+#include "io/DirHandle.h"
 
 namespace
 {
@@ -35,12 +39,45 @@ std::string directoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+constexpr char TEMPORARY_MARK[] = ".tmp";
+constexpr size_t TEMPORARY_MARK_LENGTH = sizeof TEMPORARY_MARK - 1;
+
 // Hidden, so that tools listing the directory pass over a file left by a
 // power cut; unique per process and per call: ".<name>.tmp<pid>.<count>".
 std::string temporaryName(const std::string& target)
 {
     static std::atomic<unsigned> s_nSequence{0};
-    return hiddenNameBeside(target, ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_nSequence++));
+    return hiddenNameBeside(target, temporarySuffix() + "." + std::to_string(s_nSequence++));
+}
+
+/// @returns the process id of a temporary file's suffix, ".tmp<pid>" or
+/// ".tmp<pid>.<count>" exactly as they are made; 0 for any other text.
+pid_t processOfSuffix(const std::string& suffix)
+{
+    if (suffix.compare(0, TEMPORARY_MARK_LENGTH, TEMPORARY_MARK) != 0)
+        return 0;
+    const char* const end = suffix.data() + suffix.size();
+    pid_t process = 0;
+    const auto [afterProcess, processError] = std::from_chars(suffix.data() + TEMPORARY_MARK_LENGTH, end, process);
+    if (processError != std::errc() || process <= 0)
+        return 0;
+    std::string made = TEMPORARY_MARK + std::to_string(process);
+    if (afterProcess != end) {
+        if (*afterProcess != '.')
+            return 0;
+        unsigned count = 0;
+        const auto [afterCount, countError] = std::from_chars(afterProcess + 1, end, count);
+        if (countError != std::errc() || afterCount != end)
+            return 0;
+        made += "." + std::to_string(count);
+    }
+    // Only the names this code makes: no sign, no leading zero.
+    return made == suffix ? process : 0;
+}
+
+bool isRunning(pid_t process)
+{
+    return kill(process, 0) == 0 || errno == EPERM;
 }
 
 // The temporary file of one write: created on construction, removed on
@@ -177,6 +214,7 @@ int writeFileAtomically(const std::string& path, const std::function<bool(FILE*)
     if (exists && (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0))
         return 0;
 
+    removeLeftoverTemporaries(target);
     TemporaryFile temporary(target);
     if (temporary.stream() == nullptr)
         return 0;
@@ -195,6 +233,31 @@ int writeFileAtomically(const std::string& path, const std::string& content)
     return writeFileAtomically(path, [&content](FILE* stream) {
         return content.empty() || fwrite(content.data(), 1, content.size(), stream) == content.size();
     });
+}
+
+std::string temporarySuffix()
+{
+    return TEMPORARY_MARK + std::to_string(getpid());
+}
+
+void removeLeftoverTemporaries(const std::string& file)
+{
+    const size_t slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    const DirHandle folder(opendir(directoryOf(file).c_str()));
+    if (!folder)
+        return;
+    while (const dirent* entry = readdir(folder.get())) {
+        const std::string candidate = entry->d_name;
+        // The suffix holds the only ".tmp" after the name's own part.
+        const size_t mark = candidate.rfind(TEMPORARY_MARK);
+        if (candidate[0] != '.' || mark == std::string::npos)
+            continue;
+        const std::string suffix = candidate.substr(mark);
+        const pid_t process = processOfSuffix(suffix);
+        if (process > 0 && hiddenNameBeside(name, suffix) == candidate && !isRunning(process))
+            (void)unlinkat(dirfd(folder.get()), candidate.c_str(), 0);
+    }
 }
 
 std::string hiddenNameBeside(const std::string& file, const std::string& suffix)

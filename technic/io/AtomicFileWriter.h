@@ -11,7 +11,9 @@
 // permission bits, the data is flushed and synced to the disk, and only then
 // is it renamed over the target. A full disk, a refused write or a power cut
 // therefore leaves either the old file or the new one, never an emptied or
-// half-written one; on failure the temporary file is removed.
+// half-written one; on failure the temporary file is removed, and what a
+// writer that was killed left is removed by the next write of the file
+// (removeLeftoverTemporaries).
 //
 // A symbolic link is followed to the file it names, as an in-place write
 // would: that file is replaced (created, for a dangling link) and the link
@@ -41,6 +43,20 @@ int writeFileAtomically(const std::string& path, const std::string& content);
 /// then created by the write).
 /// @returns that path, or "" when the links loop or cannot be read.
 std::string resolveWriteTarget(const std::string& path);
+
+/// @returns the suffix of the hidden temporary files that this process makes
+/// beside a file: ".tmp" and the process id. The whole-file writer adds "."
+/// and a count of its own; the replacing copy uses it as it is.
+std::string temporarySuffix();
+
+/// Removes what writers and copies that were cut short (killed, or stopped
+/// by a power failure) left beside the file: the hidden temporary files
+/// named for it (hiddenNameBeside with a temporarySuffix, a count or none
+/// added) of processes that no longer run. A temporary file of a process
+/// that runs, this one's included, is left alone; each name is removed as
+/// it is, without following a link. Failures are ignored: what cannot be
+/// removed now is found again by the next writer of the file.
+void removeLeftoverTemporaries(const std::string& file);
 
 /// @returns the hidden name beside a file: its folder, ".", as much of its
 /// name as keptNameLength allows, and the suffix; so it fits wherever the

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 
 #include "core/PrintSwitch.h"
+#include "io/DirHandle.h"
 #include "io/File.h"
 #include "system/ShellWord.h"
 #include "system/SystemControl.h"
@@ -20,12 +20,6 @@
 namespace
 {
 constexpr int COMMAND_TIMEOUT_SEC = 30;
-
-struct DirCloser
-{
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 void printOpenDirError(const char* path)
 {

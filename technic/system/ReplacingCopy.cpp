@@ -45,7 +45,7 @@ int replaceFile(const std::string& copy, const std::string& file, const CopyChec
 
 std::string temporaryCopyPath(const std::string& file)
 {
-    return hiddenNameBeside(file, ".tmp" + std::to_string(getpid()));
+    return hiddenNameBeside(file, temporarySuffix());
 }
 
 int replaceWithCopy(const std::string& destination, const CopyCommandBuilder& buildCommand,
@@ -60,7 +60,10 @@ int replaceWithCopy(const std::string& destination, const CopyCommandBuilder& bu
     if (!buildCommand(copy, text))
         return COPY_NOT_BUILT;
     command = text;
-    // Whatever an earlier run left there is not copied through.
+    // What copies cut short left beside the file would fill the disk for good.
+    removeLeftoverTemporaries(file);
+    // A name left at this very one (by a run with the same process id) is
+    // not copied through: were it a link, cp would write where it points.
     unlink(copy.c_str());
     // A copy cut short by a full disk may still answer 0; the caller's check tells.
     const int status = runSystemCommand(command.c_str(), REPLACING_COPY_TIMEOUT_SEC);

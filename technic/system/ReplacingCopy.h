@@ -10,7 +10,8 @@
 // beside the file; only when it answers 0 and the caller accepts the copy
 // (its digest, say) is the copy given the file's permission bits, synced and
 // renamed over it. On any failure the temporary file is removed and the file
-// is as it was.
+// is as it was; a temporary file that a copy cut short by a kill or a power
+// failure left is removed by the next copy of the file (removeLeftoverTemporaries).
 //
 // A symbolic link is followed to the file it names, as a copy onto it would
 // be: that file is replaced and the link stays.

@@ -129,4 +129,13 @@ private:
     int m_nOutput = -1;
 };
 
+/// @returns the id of a process that has run and ended (forked, exited and
+/// reaped): no process runs under it, until the system gives it anew.
+inline pid_t endedProcessId()
+{
+    Child ended([](const Channel&) { return 0; });
+    ended.finish();
+    return ended.pid();
+}
+
 #endif

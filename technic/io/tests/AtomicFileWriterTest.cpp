@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "ForkedChild.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
 #include "io/AtomicFileWriter.h"
@@ -166,6 +170,75 @@ TEST_F(AtomicFileWriterTest, LinksToLinksAreFollowedFromEachLinksFolder)
     EXPECT_EQ("new", readBytes(path("real.xml")));
     EXPECT_EQ((std::set<std::string>{"link.xml", "real.xml", "sub"}), files());
     EXPECT_EQ(std::set<std::string>{"middle.xml"}, listDirectory(path("sub")));
+}
+
+// A writer or copy that was killed leaves its temporary file beside the
+// target; the next write removes those of processes that have ended, and
+// nothing else: not a running process's, not another file's, not a name
+// of another form, and a link only as a name (its target stays).
+TEST_F(AtomicFileWriterTest, TheNextWriteRemovesWhatEndedWritersLeft)
+{
+    const std::string ended = std::to_string(endedProcessId());
+    const std::string running = std::to_string(getpid());
+    const std::string longName = std::string(251, 'l') + ".xml";
+    const std::string longEnded = hiddenNameBeside(longName, ".tmp" + ended + ".4");
+    const std::set<std::string> removed = {
+        ".a.xml.tmp" + ended + ".0", // the whole-file writer's
+        ".a.xml.tmp" + ended,        // the replacing copy's
+        ".a.xml.tmp" + ended + ".9", // a link: removed, its target kept
+    };
+    const std::set<std::string> kept = {
+        ".a.xml.tmp" + running + ".0",
+        ".a.xml.tmp" + running,
+        ".b.xml.tmp" + ended + ".0",
+        ".a.xml.tmp0" + ended + ".0",
+        ".a.xml.tmp" + ended + ".x",
+        "a.xml.tmp" + ended,
+        longEnded,
+        "victim",
+    };
+    for (const std::string& name : removed)
+        writeBytes(path(name.c_str()), "left");
+    ASSERT_EQ(0, unlink(path((".a.xml.tmp" + ended + ".9").c_str()).c_str()));
+    ASSERT_EQ(0, symlink("victim", path((".a.xml.tmp" + ended + ".9").c_str()).c_str()));
+    for (const std::string& name : kept)
+        writeBytes(path(name.c_str()), "left");
+
+    EXPECT_EQ(1, writeFileAtomically(path("a.xml"), std::string("new")));
+    std::set<std::string> expected = kept;
+    expected.insert("a.xml");
+    EXPECT_EQ(expected, files());
+    EXPECT_EQ("left", readBytes(path("victim")));
+
+    // A long name's temporary file keeps only part of it.
+    EXPECT_EQ(1, writeFileAtomically(path(longName.c_str()), std::string("new")));
+    expected.erase(longEnded);
+    expected.insert(longName);
+    EXPECT_EQ(expected, files());
+}
+
+// Writers of one file in several threads each get a temporary file of their own.
+TEST_F(AtomicFileWriterTest, ConcurrentWritesOfOneFileAllSucceed)
+{
+    constexpr int THREADS = 8;
+    constexpr int WRITES = 100;
+    const std::string target = path("a.xml");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < THREADS; ++t)
+        writers.emplace_back([&target, &failures, t] {
+            const std::string content(1000 + t, static_cast<char>('a' + t));
+            for (int i = 0; i < WRITES; ++i)
+                if (writeFileAtomically(target, content) != 1)
+                    ++failures;
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(0, failures.load());
+    const std::string last = readBytes(target);
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(std::string(last.size(), last[0]), last);
+    EXPECT_EQ(std::set<std::string>{"a.xml"}, files());
 }
 
 TEST_F(AtomicFileWriterTest, LinksThatLoopFailAndChangeNothing)

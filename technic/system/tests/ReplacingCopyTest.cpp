@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandService.h"
+#include "ForkedChild.h"
 #include "Sandbox.h"
 
 namespace
@@ -24,9 +25,15 @@ std::vector<std::string> hiddenNames(const Sandbox& sandbox, const std::string& 
 }
 
 /// The probe's copy of source over destination: "<result> <command run>".
-std::string copyInSandbox(const Sandbox& sandbox, const std::string& source, const std::string& destination)
+/// With a link target, the probe first plants a link to it at the name of
+/// the temporary file it is about to copy into.
+std::string copyInSandbox(const Sandbox& sandbox, const std::string& source, const std::string& destination,
+                          const std::string& linkTarget = "")
 {
-    const SandboxResult result = sandbox.run(KW_PROGRAM_SYSTEM_CONTROL_PROBE, {"copy", source, destination});
+    std::vector<std::string> arguments = {"copy", source, destination};
+    if (!linkTarget.empty())
+        arguments.push_back(linkTarget);
+    const SandboxResult result = sandbox.run(KW_PROGRAM_SYSTEM_CONTROL_PROBE, arguments);
     EXPECT_EQ(0, result.status) << result.err;
     return result.out;
 }
@@ -73,4 +80,43 @@ TEST(ReplacingCopy, AFailedCopyLeavesTheFile)
         EXPECT_EQ("old", sandbox.readFile("/mnt/real"));
         EXPECT_TRUE(hiddenNames(sandbox, "/mnt").empty());
     }
+}
+
+// A copy cut short by a kill leaves its temporary file at full size; the
+// next copy of the file removes it, and those of the whole-file writer,
+// once their process has ended. A running process's are left alone (the
+// sandboxed probe sees the test's processes).
+TEST(ReplacingCopy, TheNextCopyRemovesWhatEndedCopiesLeft)
+{
+    Sandbox sandbox;
+    sandbox.writeFile("/mnt/new", "new content");
+    sandbox.writeFile("/mnt/real", "old");
+    const std::string ended = std::to_string(endedProcessId());
+    const std::string running = std::to_string(getpid());
+    for (const std::string& leftover : {".real.tmp" + ended, ".real.tmp" + ended + ".2", ".real.tmp" + running})
+        sandbox.writeFile("/mnt/" + leftover, std::string(100000, 'x'));
+    CommandService service(sandbox);
+
+    EXPECT_EQ("1 cp", copyInSandbox(sandbox, "/mnt/new", "/mnt/real").substr(0, 4));
+    EXPECT_EQ("new content", sandbox.readFile("/mnt/real"));
+    EXPECT_EQ(std::vector<std::string>{".real.tmp" + running}, hiddenNames(sandbox, "/mnt"));
+}
+
+// A link at the very name the copy is about to make (left by an earlier run
+// under the same process id, or planted) does not take the copy elsewhere:
+// the file becomes a regular file with the new content, the link's target
+// stays as it was.
+TEST(ReplacingCopy, ALinkAtTheTemporaryNameDoesNotRedirectTheCopy)
+{
+    Sandbox sandbox;
+    sandbox.writeFile("/mnt/new", "new content");
+    sandbox.writeFile("/mnt/real", "old");
+    sandbox.writeFile("/mnt/victim", "precious");
+    CommandService service(sandbox);
+
+    EXPECT_EQ("1 cp", copyInSandbox(sandbox, "/mnt/new", "/mnt/real", "/mnt/victim").substr(0, 4));
+    EXPECT_FALSE(std::filesystem::is_symlink(sandbox.hostPath("/mnt/real")));
+    EXPECT_EQ("new content", sandbox.readFile("/mnt/real"));
+    EXPECT_EQ("precious", sandbox.readFile("/mnt/victim"));
+    EXPECT_TRUE(hiddenNames(sandbox, "/mnt").empty());
 }

@@ -2,8 +2,12 @@
 // that tests can run them in a sandbox with the system's fixed paths.
 // Usage: SystemControlProbe stop|run|reboot|restart <reason>
 //        SystemControlProbe move <src> <dst>
-//        SystemControlProbe copy <src> <dst>   (prints the result and the command run)
+//        SystemControlProbe copy <src> <dst> [<link target>]
+//            prints the result and the command run; with a link target, a
+//            symbolic link to it is first planted at the name of the
+//            temporary file that this very copy is about to make
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,8 +21,10 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && strcmp(argv[1], "move") == 0)
         return DiskManager::moveFile(argv[2], argv[3]) == 1 ? 0 : 1;
-    if (argc == 4 && strcmp(argv[1], "copy") == 0) {
+    if ((argc == 4 || argc == 5) && strcmp(argv[1], "copy") == 0) {
         const std::string source = argv[2];
+        if (argc == 5 && symlink(argv[4], temporaryCopyPath(argv[3]).c_str()) != 0)
+            return 3;
         std::string command;
         const int result = replaceWithCopy(
             argv[3],
