@@ -39,7 +39,10 @@
 // "open:<path>" in KW_PLATFORM_TRACE records each open(2) of a path that
 // begins with <path>, as the program names it, before the open is made:
 //   "<sec>.<usec> <path> open\n"
-// in the same log. Opens that libc makes inside fopen are not seen.
+// in the same log. The same entry in KW_PLATFORM_HOLD holds such an open,
+// before it is made, as the file calls above are held (so a test can change
+// what the name stands for just then); an open is never made to fail. Opens
+// that libc makes inside fopen are not seen.
 //
 // The layer keeps no state and makes async-signal-safe calls only in the
 // file calls (a signal handler's write passes through here): safe from any
@@ -424,12 +427,14 @@ extern "C" int open(const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
         va_end(arguments);
     }
+    const int savedErrno = errno;
     if (listNames(getenv("KW_PLATFORM_TRACE"), "open", path)) {
-        const int savedErrno = errno;
         char what[PATH_MAX + 8];
         snprintf(what, sizeof what, "%s open", path);
         appendRecord(what);
-        errno = savedErrno;
     }
+    if (listNames(getenv("KW_PLATFORM_HOLD"), "open", path))
+        hold();
+    errno = savedErrno;
     return nextOpen()(path, flags, mode);
 }
