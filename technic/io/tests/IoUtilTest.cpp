@@ -5,18 +5,26 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
+#include "Eventually.h"
+#include "ForkedChild.h"
+#include "PlatformFault.h"
+#include "ScopedTempDir.h"
+#include "TestFiles.h"
 #include "ThreadInterrupter.h"
 #include "io/io_util.h"
 
 // The write-everything loop on pipes and sockets: partial writes, writes
-// that signals interrupt, and writes that fail.
+// that signals interrupt, and writes that fail. The open of a file that is
+// read whole, whose name another process changes while it is on its way.
 
 namespace
 {
@@ -159,4 +167,49 @@ TEST(SendAll, APeerThatHasGoneFailsWithoutSigpipe)
     EXPECT_EQ(0U, written);
     EXPECT_EQ(EPIPE, errno);
     close(pair[0]);
+}
+
+// The name is a regular file when it is looked at; another process may put a
+// FIFO in its place before the open is made (held here, through the platform
+// layer). The descriptor is checked again, so such a FIFO is refused at once:
+// neither waited on for a writer nor handed out to be read. A file that stays
+// regular opens.
+TEST(OpenRegularForReading, ANameTurnedIntoAFifoBeforeTheOpenIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        bool turnedIntoFifo;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"stays a regular file", false, true},
+        {"turned into a FIFO", true, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        ScopedTempDir dir;
+        const std::string path = dir.file("config.ini");
+        writeBytes(path, "key=value\n");
+        PlatformHold hold("open:" + path);
+        // Exit status 1 when a descriptor came back, 0 when refused. The child
+        // never reads it: a read of a FIFO without a writer would hang.
+        Child opener([&](const Channel&) {
+            hold.holdHere();
+            const int fd = openRegularForReading(path.c_str());
+            if (fd < 0)
+                return 0;
+            close(fd);
+            return 1;
+        });
+        ASSERT_TRUE(hold.waitForHeldCall(CHILD_WAIT_MS)) << "the open was not held";
+        if (each.turnedIntoFifo) {
+            const std::string fifo = dir.file("config.ini.fifo");
+            ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+            ASSERT_EQ(0, rename(fifo.c_str(), path.c_str()));
+        }
+        hold.release();
+        ASSERT_TRUE(eventually([&opener] { return opener.hasExited(); })) << "the open did not return";
+        EXPECT_EQ(each.opens ? 1 : 0, opener.finish());
+    }
 }
