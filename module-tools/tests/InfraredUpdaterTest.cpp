@@ -8,6 +8,7 @@
 
 #include "InfraredUpdater.h"
 #include "ModuleToolsWorld.h"
+#include "Privileges.h"
 #include "Sandbox.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
@@ -108,6 +109,7 @@ TEST_F(AppendModuleDetailTest, FailuresLeaveTheFileAsItWas)
 
 TEST(AppendModuleDetail, AFailedWriteIsAFailure)
 {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     // A full file system: the new file cannot be written beside the old one.
     Sandbox world;
     world.mountFileSystem("/hd1", 64 * 1024);

@@ -64,7 +64,8 @@ public:
     /// Mounts a fresh tmpfs of sizeBytes (rounded up to whole pages) at the
     /// sandbox path, made first, so that tests can meet a full file system.
     /// Every later run, and the command service's, sees it; it is detached
-    /// at destruction. Call before the runs; needs root.
+    /// at destruction. Call before the runs; needs root (a unit test begins
+    /// with SKIP_UNLESS_MOUNTS_ALLOWED, Privileges.h).
     void mountFileSystem(const std::string& sandboxPath, size_t sizeBytes);
     /// Writes zeros into a new file at the sandbox path until its file
     /// system has no byte left. @returns the bytes written.

@@ -18,7 +18,8 @@
 // the body runs in a forked child whose /mnt is a fresh, empty tmpfs in a
 // mount namespace of its own (this needs root), with /mnt/mtd/log made, so the
 // host's /mnt is never written. The files asked for are read back in the
-// child and handed to the test; a file that does not exist is left out.
+// child and handed to the test; a file that does not exist is left out. A
+// test that uses it begins with SKIP_UNLESS_MOUNTS_ALLOWED (Privileges.h).
 
 struct PrivateMntResult
 {

@@ -8,6 +8,7 @@
 #include "CapturedOutput.h"
 #include "LogLines.h"
 #include "PrivateMnt.h"
+#include "Privileges.h"
 #include "ScopedTempDir.h"
 #include "TestFifo.h"
 #include "TestThreads.h"
@@ -325,6 +326,7 @@ TEST_F(GThreadTest, FifoNameMustFitItsArray)
 
 TEST(GThreadLogTest, FailingSetupIsLoggedAndNothingRuns)
 {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     const PrivateMntResult result = runWithPrivateMnt(
         [] {
             Hooks hooks;
@@ -345,6 +347,7 @@ TEST(GThreadLogTest, FailingSetupIsLoggedAndNothingRuns)
 
 TEST(GThreadLogTest, FailingTeardownIsLogged)
 {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     const PrivateMntResult result = runWithPrivateMnt(
         [] {
             Hooks hooks;
@@ -364,6 +367,7 @@ TEST(GThreadLogTest, FailingTeardownIsLogged)
 
 TEST(GThreadLogTest, ExceptionFromSetupOrTeardownStopsTheSystem)
 {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     const struct
     {
         bool inSetup;
@@ -401,6 +405,7 @@ TEST(GThreadLogTest, ExceptionFromSetupOrTeardownStopsTheSystem)
 // of the process ends.
 TEST(GThreadLogTest, FailingHookStopsEveryFrameworkThread)
 {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     const PrivateMntResult result = runWithPrivateMnt(
         [] {
             Hooks failing;
@@ -434,6 +439,7 @@ TEST(GThreadLogTest, FailingHookStopsEveryFrameworkThread)
 
 TEST(GThreadLogTest, DestroyingARunningThreadForcesAStop)
 {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     const PrivateMntResult result = runWithPrivateMnt(
         [] {
             Hooks hooks;

@@ -8,6 +8,7 @@
 #include "CapturedOutput.h"
 #include "LogLines.h"
 #include "PrivateMnt.h"
+#include "Privileges.h"
 #include "TestThreads.h"
 #include "core/KwMutex.h"
 #include "core/KwMutexGuard.h"
@@ -245,6 +246,7 @@ TEST(KwThread, StopTimeOutKillsTheThreadAndFreesItsLocks)
 
 TEST(KwThread, StopWaitsOnlyAboutASecondOnceTheSystemStops)
 {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     // Clearing the running flag writes Reboot.log: in a private /mnt.
     const PrivateMntResult result = runWithPrivateMnt(
         [] {
@@ -270,6 +272,7 @@ TEST(KwThread, StopWaitsOnlyAboutASecondOnceTheSystemStops)
 
 TEST(KwThread, PriorityAboveFortyNineSelectsRoundRobin)
 {
+    SKIP_UNLESS_REAL_TIME_ALLOWED();
     const struct
     {
         int priority;

@@ -5,6 +5,7 @@
 #include "CapturedOutput.h"
 #include "LogLines.h"
 #include "PrivateMnt.h"
+#include "Privileges.h"
 #include "system/SystemControl.h"
 #include "thread/ThreadInfoManager.h"
 
@@ -93,6 +94,7 @@ TEST(ThreadInfoManager, TimeoutDumpPassesOverThreadsWithoutHandle)
 
 TEST(ThreadInfoManager, SignalLogLineIsAlsoPrinted)
 {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     // A text of any length is written whole, in the log and on standard output.
     const std::string texts[] = {"PC:0X8400, ErrAddr:0, Stack:0 0 0 0 0 0 0 0 0 0",
                                  "thread(" + std::string(3000, 'n') + ") received a signal info(IOT Trap (4.2 BSD))"};
