@@ -5,9 +5,9 @@
 # camera's 2.6.18 kernel. For the camera, name a cross toolchain whose libc
 # supports that kernel, and its sysroot (which must hold TinyXML, and
 # GoogleTest for the tests, with their pkg-config files):
-#   -DKW_ARMEL_PREFIX=/opt/armv5/bin/arm-none-linux-gnueabi-  (runs <prefix>gcc, <prefix>g++)
+#   -DKW_ARMEL_PREFIX=/opt/armv5/bin/arm-none-linux-gnueabi-  (runs <prefix>gcc, <prefix>g++, <prefix>strip)
 #   -DKW_ARMEL_SYSROOT=/opt/armv5/sysroot
-set(KW_ARMEL_PREFIX "arm-linux-gnueabi-" CACHE STRING "Cross compilers' prefix: <prefix>gcc, <prefix>g++")
+set(KW_ARMEL_PREFIX "arm-linux-gnueabi-" CACHE STRING "Cross toolchain's prefix: <prefix>gcc, <prefix>g++, <prefix>strip")
 set(KW_ARMEL_SYSROOT "" CACHE PATH "Cross sysroot; empty for Debian's armel multiarch layout")
 # The checks' own projects read this file again, with these values.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KW_ARMEL_PREFIX KW_ARMEL_SYSROOT)
@@ -43,3 +43,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_PATH} "")
+
+# The cross binutils' strip, for `cmake --install --strip`. CMake's own search
+# falls back to the host's strip, which cannot read ARM programs, when it finds
+# no <prefix>strip; a toolchain without one is refused here instead.
+find_program(CMAKE_STRIP NAMES ${KW_ARMEL_PREFIX}strip REQUIRED)
