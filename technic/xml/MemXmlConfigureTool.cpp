@@ -2,12 +2,14 @@
 
 #include <tinyxml.h>
 
-#include <set>
+#include <map>
+#include <vector>
 
 #include "core/KwNew.h"
 #include "text/EncodingCode.h"
 #include "text/utf8_check.h"
 #include "xml/KwXmlDocument.h"
+#include "xml/xml_write_check.h"
 
 namespace
 {
@@ -21,10 +23,10 @@ bool isAsciiByte(char c)
     return static_cast<unsigned char>(c) < 0x80;
 }
 
-/// The runs of bytes of 0x80 and above in a text, each as long as it goes.
-std::set<std::string> nonAsciiRuns(const std::string& text)
+/// The runs of bytes of 0x80 and above in a text, each as long as it goes, in order.
+std::vector<std::string> nonAsciiRuns(const std::string& text)
 {
-    std::set<std::string> runs;
+    std::vector<std::string> runs;
     size_t start = 0;
     while (start < text.size()) {
         while (start < text.size() && isAsciiByte(text[start]))
@@ -33,7 +35,7 @@ std::set<std::string> nonAsciiRuns(const std::string& text)
         while (end < text.size() && !isAsciiByte(text[end]))
             ++end;
         if (end > start)
-            runs.insert(text.substr(start, end - start));
+            runs.push_back(text.substr(start, end - start));
         start = end;
     }
     return runs;
@@ -59,8 +61,11 @@ int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
     m_pRoot = nullptr;
     if (!m_pDocument->LoadMem(text.c_str(), KwXmlDocument::EncodingOfCode(code)))
         return 0;
-    // What the text itself holds, to tell its own bytes from new ones when it is printed.
-    m_ownRuns = nonAsciiRuns(text);
+    // What the text itself holds, to tell its own bytes from new ones when
+    // it is printed: each run as often as it stands there.
+    m_ownRuns.clear();
+    for (const std::string& run : nonAsciiRuns(text))
+        ++m_ownRuns[run];
     const TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     m_strReadLabel = declaration != nullptr ? declaration->Encoding() : "";
     m_pRoot = m_pDocument->FirstChildElement();
@@ -81,22 +86,16 @@ int MemXmlConfigureTool::create(const std::string& rootName)
 int MemXmlConfigureTool::getXmlText(std::string& out)
 {
     std::string asHeld;
-    if (m_pDocument->PrintToString(asHeld) == 0)
+    std::string label;
+    if (m_pDocument->PrintToString(asHeld) == 0 || labelFor(asHeld, label) == 0 ||
+        !holdsOnlyXmlCharacters(asHeld, label == WRITTEN_ENCODING) || !declarationsCanBeWritten(*m_pDocument))
         return 0;
     TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     if (declaration == nullptr) {
-        // No label to set. A text without declaration is read as UTF-8 only
-        // for its byte-order mark, which the print drops: bytes that are
-        // not UTF-8 would then be written without anything that told a
-        // reader their charset.
-        if (isUtf8() && !isWellFormedUtf8(asHeld))
-            return 0;
+        // No label to set: the bytes go as the label rule let them.
         out = asHeld;
         return 1;
     }
-    std::string label;
-    if (labelFor(asHeld, label) == 0)
-        return 0;
     KwXmlDocument::SetEncoding(*declaration, label.c_str());
     return m_pDocument->PrintToString(out);
 }
@@ -114,12 +113,33 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label
     };
     Bytes own;
     Bytes added;
-    for (const std::string& run : nonAsciiRuns(printed)) {
-        Bytes& kind = m_ownRuns.count(run) != 0 ? own : added;
+    const auto note = [](Bytes& kind, const std::string& run) {
         kind.any = true;
         kind.allUtf8 = kind.allUtf8 && isWellFormedUtf8(run);
+    };
+    // A run is the text's own as often as the text held it: bytes set or
+    // decoded that equal bytes of the text are new ones. New bytes next to
+    // the text's own join them into one run, which holds both.
+    std::map<std::string, size_t> ownLeft = m_ownRuns;
+    for (const std::string& run : nonAsciiRuns(printed)) {
+        const auto exact = ownLeft.find(run);
+        if (exact != ownLeft.end() && exact->second > 0) {
+            --exact->second;
+            note(own, run);
+            continue;
+        }
+        note(added, run);
+        for (auto& [ownRun, left] : ownLeft) {
+            if (left > 0 && run.find(ownRun) != std::string::npos) {
+                --left;
+                note(own, ownRun);
+            }
+        }
     }
-    const bool readAsUtf8 = isUtf8();
+    // Without a declaration a text is UTF-8 to its readers when its own
+    // bytes are; other bytes of its own are written back as they were read.
+    const bool declared = m_pDocument->FirstDeclaration() != nullptr;
+    const bool readAsUtf8 = isUtf8() || (!declared && own.any && own.allUtf8);
     if (!own.any && !added.any) {
         label = WRITTEN_ENCODING; // plain ASCII reads the same in either
         return 1;

@@ -2,8 +2,8 @@
 #define MEM_XML_CONFIGURE_TOOL_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "core/SafePointer.h"
@@ -46,13 +46,17 @@ public:
     /// UTF-8 added, or UTF-8 added under ENCODING_UTF8 to a text without bytes of
     /// its own above 0x7F); the label the text was read with when it was
     /// read in a legacy charset and holds only its own legacy bytes, or
-    /// bytes added under another code. @returns 1 and the text, or 0
-    /// with out untouched when the walk fails or no label fits: UTF-8 mixed
-    /// with legacy bytes, bytes that are not UTF-8 added under ENCODING_UTF8, or
-    /// bytes that are not UTF-8 in a text read as UTF-8 (by its label or by
-    /// a byte-order mark, before another label or without a declaration),
-    /// its own or added. A document without declaration is printed without
-    /// one. UTF-8 is as utf8_check.h tells it.
+    /// bytes added under another code. Bytes that equal or join onto the
+    /// text's own are new ones. A document without declaration is printed
+    /// without one, under the same rule, its text taken as UTF-8 when its
+    /// own bytes are. @returns 1 and the text, or 0 with out untouched when
+    /// the walk fails or no label fits: UTF-8 mixed with legacy bytes, bytes
+    /// that are not UTF-8 added under ENCODING_UTF8, or bytes that are not
+    /// UTF-8 in a text read as UTF-8 (by its label or by a byte-order mark,
+    /// before another label or without a declaration), its own or added;
+    /// and when XML would not take the text (xml_write_check.h): characters
+    /// it does not allow, declarations the print would not give back. UTF-8
+    /// is as utf8_check.h tells it.
     int getXmlText(std::string& out);
     /// @returns true when the last detecting parse found UTF-8.
     bool isUtf8() const;
@@ -80,9 +84,10 @@ private:
     std::unique_ptr<KwXmlDocument> m_pDocument;
     TiXmlElement* m_pRoot = nullptr;
     uint32_t m_nEncoding = 0;
-    // The runs of bytes of 0x80 and above in the text that load read, and
-    // the encoding its first declaration named.
-    std::set<std::string> m_ownRuns;
+    // The runs of bytes of 0x80 and above in the text that load read, each
+    // with how often it stands there, and the encoding its first
+    // declaration named.
+    std::map<std::string, size_t> m_ownRuns;
     std::string m_strReadLabel;
 };
 

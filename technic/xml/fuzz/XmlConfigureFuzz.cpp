@@ -11,7 +11,8 @@
 // Findings: a crash; a close that reports failure but changed the file; a
 // close that wrote a document that could not be printed; a written file
 // that does not open again, or that opens as another document than the one
-// written (its print is not the written file byte for byte).
+// written (its print is not the written file byte for byte); a written file
+// labelled utf-8 whose bytes are not UTF-8.
 //
 // The same file also goes through the document's own save by path, as
 // Drovask's tool saves it (loaded with detection, the value set on the
@@ -24,6 +25,7 @@
 #include "FuzzSupport.h"
 #include "TestFiles.h"
 #include "core/SafePointer.h"
+#include "text/utf8_check.h"
 #include "xml/KwXmlDocument.h"
 #include "xml/XmlConfigureNode.h"
 #include "xml/XmlConfigureTool.h"
@@ -72,6 +74,13 @@ void storeValue(XmlConfigureTool& tool, const std::string& value, uint32_t code)
     tool.addNode(node);
 }
 
+/// Whether a printed text's declaration, which printing puts first, names utf-8.
+bool labelledUtf8(const std::string& printed)
+{
+    const std::string firstLine = printed.substr(0, printed.find('\n'));
+    return firstLine.compare(0, 5, "<?xml") == 0 && firstLine.find(" encoding=\"utf-8\"") != std::string::npos;
+}
+
 /// @returns the print of the file opened read-only; a finding when it does not open.
 std::string reopenedPrint(const std::string& path, uint32_t code)
 {
@@ -107,6 +116,7 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     const std::string written = readBytes(path);
     KW_FUZZ_CHECK_EQUAL(printed, written);
     KW_FUZZ_CHECK_EQUAL(written, reopenedPrint(path, code));
+    KW_FUZZ_CHECK(!labelledUtf8(written) || isWellFormedUtf8(written));
 }
 
 void documentRoundTrip(const std::string& file, const std::string* value)

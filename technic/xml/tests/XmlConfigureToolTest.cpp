@@ -380,6 +380,16 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         // A byte-order mark without a declaration reads the text as UTF-8 too.
         {"a GB2312 file behind a byte-order mark without declaration",
          BOM + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8, nullptr, NOT_WRITTEN},
+        // New bytes that equal, or join onto, bytes of the file's own are
+        // still new: here UTF-8 (C3 A9 is U+00E9) beside GB2312 C3 A9.
+        {"an entity decoded onto GB2312 bytes", gb2312 + moduleFile(" sensor=\"\xC3\xA9&#xE9;\""), ENCODING_UTF8,
+         nullptr, NOT_WRITTEN},
+        {"an entity decoded to GB2312 bytes of the file", gb2312 + moduleFile(" id=\"\xC3\xA9\" sensor=\"&#xE9;\""),
+         ENCODING_UTF8, nullptr, NOT_WRITTEN},
+        {"a UTF-8 value equal to GB2312 bytes of the file", gb2312 + moduleFile(" id=\"\xC3\xA9\""), ENCODING_UTF8,
+         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", "\xC3\xA9"); }, NOT_WRITTEN},
+        {"a UTF-8 value equal to ISO-8859-1 bytes of the file", latin1 + moduleFile(" id=\"" + ZHONG_UTF8 + "\""),
+         ENCODING_UTF8, [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); }, NOT_WRITTEN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,6 +410,103 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
                   "<Configure name=\"HardwareConfig\">\n" + expected.substr(labelEnd + 1) + "</Configure>\n",
                   decodedByItsLabel(readBytes(file)));
     }
+}
+
+// A file without declaration is written back without one, under the same
+// rule: its readers take it for UTF-8 when its own bytes are, and bytes of
+// its own that are not stay as they were read, with nothing new beside them.
+TEST_F(XmlConfigureToolTest, FilesWithoutDeclarationKeepTheirBytesOfOneCharset)
+{
+    auto moduleFile = [](const std::string& attributes) {
+        return "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\"" + attributes + " />\n</Configure>\n";
+    };
+    auto set = [](const std::string& value) {
+        return [value](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", value); };
+    };
+    const char* const NOT_WRITTEN = nullptr;
+    const struct
+    {
+        const char* name;
+        std::string file;
+        uint32_t code;
+        Edit edit;
+        const char* written;
+    } cases[] = {
+        {"GB2312 bytes of its own", moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8, nullptr,
+         "\t<Configure name=\"QAR540\" id=\"\xD6\xD0\xCE\xC4\" />\n"},
+        {"UTF-8 of its own and UTF-8 set", moduleFile(" id=\"" + WEN_UTF8 + "\""), ENCODING_UTF8, set(ZHONG_UTF8),
+         "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" sensor=\"\xE4\xB8\xAD\" />\n"},
+        {"GB2312 set under the legacy code", moduleFile(""), ENCODING_GB2312, set(WEN_GB2312),
+         "\t<Configure name=\"QAR540\" sensor=\"\xCE\xC4\" />\n"},
+        {"GB2312 bytes set under ENCODING_UTF8", moduleFile(""), ENCODING_UTF8, set(WEN_GB2312), NOT_WRITTEN},
+        {"a surrogate decoded from an entity", moduleFile(" sensor=\"&#xD800;\""), ENCODING_UTF8, nullptr,
+         NOT_WRITTEN},
+        {"GB2312 of its own and UTF-8 set", moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8,
+         set(ZHONG_UTF8), NOT_WRITTEN},
+        {"UTF-8 of its own and GB2312 set under the legacy code", moduleFile(" id=\"" + WEN_UTF8 + "\""),
+         ENCODING_GB2312, set(WEN_GB2312), NOT_WRITTEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("moduleConfig.xml");
+        XmlConfigureTool tool;
+        const int closed = updateWith(tool, c.file, c.code, c.edit);
+        if (c.written == NOT_WRITTEN) {
+            EXPECT_EQ(0, closed);
+            EXPECT_EQ(c.file, readBytes(file));
+            continue;
+        }
+        ASSERT_EQ(1, closed);
+        EXPECT_EQ("<Configure name=\"HardwareConfig\">\n" + std::string(c.written) + "</Configure>\n", readBytes(file));
+    }
+}
+
+// The XML library reads more than XML allows and prints some of it so that
+// strict readers refuse the file: such a text is not written.
+TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const std::string body = "<Configure name=\"HardwareConfig\">\n<Configure name=\"QAR540\" />\n</Configure>\n";
+    auto set = [](const std::string& value) {
+        return [value](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", value); };
+    };
+    const struct
+    {
+        const char* name;
+        std::string file;
+        Edit edit;
+    } cases[] = {
+        // Taken for declarations, printed as "<?xml ?>" without their text.
+        {"a stylesheet instruction after the declaration",
+         declaration + "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\n" + body, nullptr},
+        {"a stylesheet instruction without declaration", "<?xml-stylesheet href=\"s.xsl\"?>\n" + body, nullptr},
+        {"a second declaration", declaration + "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body, nullptr},
+        {"a declaration inside an element", "<Configure name=\"HardwareConfig\"><?xml version=\"1.0\"?></Configure>\n",
+         nullptr},
+        // Printed as character references XML does not allow.
+        {"a control character set", declaration + body, set("A\x1B" "A")},
+        {"a control character read from a reference", declaration + "<Configure name=\"a&#x1;\" />\n", nullptr},
+        {"a control character in a comment", declaration + "<!-- \x01 -->\n" + body, nullptr},
+        // Well-formed UTF-8, but no XML characters.
+        {"U+FFFF set", declaration + body, set("\xEF\xBF\xBF")},
+        {"U+FFFE read", declaration + "<Configure name=\"\xEF\xBF\xBE\" />\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlConfigureTool tool;
+        EXPECT_EQ(0, updateWith(tool, c.file, ENCODING_UTF8, c.edit));
+        EXPECT_EQ(c.file, readBytes(path("moduleConfig.xml")));
+    }
+    // TAB, LF and CR are XML characters: written as references, read back.
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, updateWith(tool, declaration + body, ENCODING_UTF8, set("\t\n\r")));
+    XmlConfigureTool again;
+    ASSERT_EQ(1, again.open(path("moduleConfig.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
+    SafePointer<XmlConfigureNode> module;
+    std::string value;
+    ASSERT_EQ(1, again.getConfigNode("QAR540", module));
+    EXPECT_EQ(1, module->getProperty("sensor", value));
+    EXPECT_EQ("\t\n\r", value);
 }
 
 TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
