@@ -235,7 +235,9 @@ void checkConfigFileAndMD5()
     XmlConfigureTool tool;
     if (tool.open(RECORD_FILE, ENCODING_UTF8, XmlConfigureTool::MODE_READ) == 0) {
         printf("open %s error!\n", RECORD_FILE);
-        creatAllMD5();
+        // Command 1 on the files just listed: listing them again would
+        // report each file that is left out a second time.
+        recordAll(paths);
         return;
     }
     XmlConfigureNodeList nodes;

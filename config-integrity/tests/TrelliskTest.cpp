@@ -494,13 +494,19 @@ TEST_F(TrelliskTest, FullFileSystemDuringARestoreLeavesTheDatabase)
     EXPECT_EQ((std::vector<std::string>{".filler"}), hiddenNames(LOG_DIR));
 }
 // Names that the record cannot hold (not UTF-8 as strict readers take it:
-// Latin-1, GB2312, a five-byte form, a value above U+10FFFF) are left out,
-// printed and logged once by every command that lists the directory; every
-// other file stays protected through commands 1, 5, 3, 4 and 2.
+// Latin-1, GB2312, a five-byte form, a value above U+10FFFF; characters XML
+// does not allow: ESC, U+FFFF) are left out, printed and logged once by
+// every command that lists the directory (command 3 also when it builds the
+// record); every other file stays protected through commands 3, 1, 5, 3, 4
+// and 2.
 TEST_F(TrelliskTest, NamesTheRecordCannotHoldAreLeftOutAndTheOthersStayProtected)
 {
-    const std::vector<std::string> strays = {config("caf\xE9.ini"), config("\xD6\xD0.ini"),
-                                             config("b\xF8\x88\x80\x80\x80.ini"), config("c\xF4\x90\x80\x80.ini")};
+    const std::vector<std::string> strays = {config("caf\xE9.ini"),
+                                             config("\xD6\xD0.ini"),
+                                             config("b\xF8\x88\x80\x80\x80.ini"),
+                                             config("c\xF4\x90\x80\x80.ini"),
+                                             config("e\x1B.ini"),
+                                             config("v\xEF\xBF\xBF.ini")};
     for (const std::string& stray : strays)
         write(stray, content(stray));
     write(config("a.ini"), content("a"));
@@ -519,6 +525,8 @@ TEST_F(TrelliskTest, NamesTheRecordCannotHoldAreLeftOutAndTheOthersStayProtected
         EXPECT_EQ((std::vector<std::string>{config("a.ini"), DATABASE}), recordedPaths());
     };
 
+    ASSERT_FALSE(has(RECORD));
+    expectLeftOut("3");
     expectLeftOut("1");
     expectLeftOut("5");
     EXPECT_EQ(content("a"), read(config("a.ini.bak")));
