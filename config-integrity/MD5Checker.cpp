@@ -175,7 +175,9 @@ const Command* commandOf(const char* type)
 }
 
 /// Command 1 after its listing: writes a new record file of the given
-/// configuration files and the database file.
+/// configuration files and the database file. Commands 3 and 5 pass the
+/// files they listed: listing them again would report each file that is
+/// left out a second time.
 void recordAll(std::vector<std::string> paths)
 {
     XmlConfigureTool tool;
@@ -235,8 +237,6 @@ void checkConfigFileAndMD5()
     XmlConfigureTool tool;
     if (tool.open(RECORD_FILE, ENCODING_UTF8, XmlConfigureTool::MODE_READ) == 0) {
         printf("open %s error!\n", RECORD_FILE);
-        // Command 1 on the files just listed: listing them again would
-        // report each file that is left out a second time.
         recordAll(paths);
         return;
     }
@@ -316,8 +316,6 @@ void bakAllTheFile()
     std::vector<std::string> withDatabase = paths;
     withDatabase.push_back(DATABASE_FILE);
     updateFileMD5(withDatabase);
-    // Then command 1, on the files just listed: listing them again would
-    // report each file that is left out a second time.
     recordAll(paths);
 }
 

@@ -31,6 +31,13 @@ constexpr size_t SHORT_NAME_LENGTH = 64;
 // does not fit 32 bits is still seen, and keeps its owner and mode.
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "64-bit file interface");
 
+/// @returns where the path's last component begins: after its last slash, or 0.
+size_t nameStartOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
 std::string directoryOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -242,8 +249,7 @@ std::string temporarySuffix()
 
 void removeLeftoverTemporaries(const std::string& file)
 {
-    const size_t slash = file.rfind('/');
-    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    const std::string name = file.substr(nameStartOf(file));
     const DirHandle folder(opendir(directoryOf(file).c_str()));
     if (!folder)
         return;
@@ -262,8 +268,7 @@ void removeLeftoverTemporaries(const std::string& file)
 
 std::string hiddenNameBeside(const std::string& file, const std::string& suffix)
 {
-    const size_t slash = file.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t nameStart = nameStartOf(file);
     const size_t nameLength = file.size() - nameStart;
     const size_t added = 1 + suffix.size(); // the leading dot and the suffix
     return file.substr(0, nameStart) + "." + file.substr(nameStart, keptNameLength(nameLength, added)) + suffix;

@@ -85,12 +85,12 @@ int MemXmlConfigureTool::create(const std::string& rootName)
 
 int MemXmlConfigureTool::getXmlText(std::string& out)
 {
+    TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     std::string asHeld;
     std::string label;
-    if (m_pDocument->PrintToString(asHeld) == 0 || labelFor(asHeld, label) == 0 ||
+    if (m_pDocument->PrintToString(asHeld) == 0 || labelFor(asHeld, declaration != nullptr, label) == 0 ||
         !holdsOnlyXmlCharacters(asHeld, label == WRITTEN_ENCODING) || !declarationsCanBeWritten(*m_pDocument))
         return 0;
-    TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     if (declaration == nullptr) {
         // No label to set: the bytes go as the label rule let them.
         out = asHeld;
@@ -104,7 +104,7 @@ int MemXmlConfigureTool::getXmlText(std::string& out)
 // charset the text was read in; bytes that are new (set by the program, or
 // entities decoded by a UTF-8 parse) are UTF-8 under ENCODING_UTF8 and legacy
 // bytes of the file's charset under any other code.
-int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label) const
+int MemXmlConfigureTool::labelFor(const std::string& printed, bool declared, std::string& label) const
 {
     struct Bytes
     {
@@ -138,7 +138,6 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, std::string& label
     }
     // Without a declaration a text is UTF-8 to its readers when its own
     // bytes are; other bytes of its own are written back as they were read.
-    const bool declared = m_pDocument->FirstDeclaration() != nullptr;
     const bool readAsUtf8 = isUtf8() || (!declared && own.any && own.allUtf8);
     if (!own.any && !added.any) {
         label = WRITTEN_ENCODING; // plain ASCII reads the same in either

@@ -78,8 +78,10 @@ public:
 
 private:
     XmlConfigureNode rootView() const;
-    /// @returns 1 and the label for the printed bytes, or 0 when none describes them.
-    int labelFor(const std::string& printed, std::string& label) const;
+    /// @returns 1 and the label for the printed bytes of a document with a
+    /// declaration or, when declared is false, without one; 0 when none
+    /// describes them.
+    int labelFor(const std::string& printed, bool declared, std::string& label) const;
 
     std::unique_ptr<KwXmlDocument> m_pDocument;
     TiXmlElement* m_pRoot = nullptr;

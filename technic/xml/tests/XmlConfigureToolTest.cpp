@@ -44,14 +44,19 @@ protected:
     std::string bytesOf(const std::string& file) const { return fileExists(file) ? readBytes(file) : NO_FILE; }
 
     /// Writes text as moduleConfig.xml, opens it for update with code in
-    /// tool, makes the edit (if any) and closes. @returns what close returned.
+    /// tool, makes the edit (if any) and closes; a close that fails must
+    /// leave the file as it was. @returns what close returned.
     int updateWith(XmlConfigureTool& tool, const std::string& text, uint32_t code, const Edit& edit)
     {
         writeBytes(path("moduleConfig.xml"), text);
         EXPECT_EQ(1, tool.open(path("moduleConfig.xml"), code, XmlConfigureTool::MODE_UPDATE));
         if (edit)
             edit(tool);
-        return tool.close();
+        const int closed = tool.close();
+        if (closed == 0) {
+            EXPECT_EQ(text, readBytes(path("moduleConfig.xml")));
+        }
+        return closed;
     }
 
     ScopedTempDir m_dir;
@@ -313,15 +318,26 @@ void setModuleProperty(XmlConfigureTool& tool, const std::string& key, const std
     module->setProperty(key, value);
 }
 
+/// An edit that sets the module's "sensor" to value.
+Edit setSensor(const std::string& value)
+{
+    return [value](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", value); };
+}
+
+/// A module configuration without declaration: the root and one module line.
+std::string moduleFile(const std::string& attributes)
+{
+    return "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\"" + attributes + " />\n</Configure>\n";
+}
+
+// In a table of cases: the close fails and the file stays as it was.
+const char* const NOT_WRITTEN = nullptr;
+
 TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
 {
     const std::string gb2312 = "<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n";
     const std::string utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n";
     const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\" ?>\n";
-    auto moduleFile = [](const std::string& attributes) {
-        return "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\"" + attributes + " />\n</Configure>\n";
-    };
-    const char* const NOT_WRITTEN = nullptr;
     const struct
     {
         const char* name;
@@ -331,7 +347,7 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         const char* decoded; // the written file as its label decodes it, in UTF-8
     } cases[] = {
         {"a GB2312 file of ASCII and a UTF-8 value", gb2312 + moduleFile(""), ENCODING_UTF8,
-         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); },
+         setSensor(ZHONG_UTF8),
          "(utf-8)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
         {"an entity decoded to UTF-8", gb2312 + moduleFile(" sensor=\"&#x4E2D;\""), ENCODING_UTF8, nullptr,
          "(utf-8)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
@@ -347,17 +363,17 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "id", WEN_UTF8); },
          NOT_WRITTEN},
         {"a UTF-8 file and a UTF-8 value", utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""), ENCODING_UTF8,
-         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); },
+         setSensor(ZHONG_UTF8),
          "(utf-8)" "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" sensor=\"\xE4\xB8\xAD\" />\n"},
         {"GB2312 bytes set under the legacy code in a GB2312 file", gb2312 + moduleFile(""), ENCODING_GB2312,
-         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", WEN_GB2312); },
+         setSensor(WEN_GB2312),
          "(gb2312)" "\t<Configure name=\"QAR540\" sensor=\"\xE6\x96\x87\" />\n"},
         {"UTF-8 set under the legacy code in a UTF-8 file", utf8 + moduleFile(" id=\"" + WEN_UTF8 + "\""),
          ENCODING_GB2312,
-         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); },
+         setSensor(ZHONG_UTF8),
          "(utf-8)" "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" sensor=\"\xE4\xB8\xAD\" />\n"},
         {"GB2312 bytes set under the legacy code in a UTF-8 file", utf8 + moduleFile(""), ENCODING_GB2312,
-         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", WEN_GB2312); },
+         setSensor(WEN_GB2312),
          NOT_WRITTEN},
         // A byte-order mark makes a text UTF-8 whatever its label says.
         {"a GB2312 file behind a byte-order mark", BOM + gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
@@ -387,9 +403,9 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         {"an entity decoded to GB2312 bytes of the file", gb2312 + moduleFile(" id=\"\xC3\xA9\" sensor=\"&#xE9;\""),
          ENCODING_UTF8, nullptr, NOT_WRITTEN},
         {"a UTF-8 value equal to GB2312 bytes of the file", gb2312 + moduleFile(" id=\"\xC3\xA9\""), ENCODING_UTF8,
-         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", "\xC3\xA9"); }, NOT_WRITTEN},
+         setSensor("\xC3\xA9"), NOT_WRITTEN},
         {"a UTF-8 value equal to ISO-8859-1 bytes of the file", latin1 + moduleFile(" id=\"" + ZHONG_UTF8 + "\""),
-         ENCODING_UTF8, [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", ZHONG_UTF8); }, NOT_WRITTEN},
+         ENCODING_UTF8, setSensor(ZHONG_UTF8), NOT_WRITTEN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +414,6 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         const int closed = updateWith(tool, c.file, c.code, c.edit);
         if (c.decoded == NOT_WRITTEN) {
             EXPECT_EQ(0, closed);
-            EXPECT_EQ(c.file, readBytes(file));
             continue;
         }
         ASSERT_EQ(1, closed);
@@ -417,13 +432,6 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
 // its own that are not stay as they were read, with nothing new beside them.
 TEST_F(XmlConfigureToolTest, FilesWithoutDeclarationKeepTheirBytesOfOneCharset)
 {
-    auto moduleFile = [](const std::string& attributes) {
-        return "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\"" + attributes + " />\n</Configure>\n";
-    };
-    auto set = [](const std::string& value) {
-        return [value](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", value); };
-    };
-    const char* const NOT_WRITTEN = nullptr;
     const struct
     {
         const char* name;
@@ -434,17 +442,17 @@ TEST_F(XmlConfigureToolTest, FilesWithoutDeclarationKeepTheirBytesOfOneCharset)
     } cases[] = {
         {"GB2312 bytes of its own", moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8, nullptr,
          "\t<Configure name=\"QAR540\" id=\"\xD6\xD0\xCE\xC4\" />\n"},
-        {"UTF-8 of its own and UTF-8 set", moduleFile(" id=\"" + WEN_UTF8 + "\""), ENCODING_UTF8, set(ZHONG_UTF8),
+        {"UTF-8 of its own and UTF-8 set", moduleFile(" id=\"" + WEN_UTF8 + "\""), ENCODING_UTF8, setSensor(ZHONG_UTF8),
          "\t<Configure name=\"QAR540\" id=\"\xE6\x96\x87\" sensor=\"\xE4\xB8\xAD\" />\n"},
-        {"GB2312 set under the legacy code", moduleFile(""), ENCODING_GB2312, set(WEN_GB2312),
+        {"GB2312 set under the legacy code", moduleFile(""), ENCODING_GB2312, setSensor(WEN_GB2312),
          "\t<Configure name=\"QAR540\" sensor=\"\xCE\xC4\" />\n"},
-        {"GB2312 bytes set under ENCODING_UTF8", moduleFile(""), ENCODING_UTF8, set(WEN_GB2312), NOT_WRITTEN},
+        {"GB2312 bytes set under ENCODING_UTF8", moduleFile(""), ENCODING_UTF8, setSensor(WEN_GB2312), NOT_WRITTEN},
         {"a surrogate decoded from an entity", moduleFile(" sensor=\"&#xD800;\""), ENCODING_UTF8, nullptr,
          NOT_WRITTEN},
         {"GB2312 of its own and UTF-8 set", moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8,
-         set(ZHONG_UTF8), NOT_WRITTEN},
+         setSensor(ZHONG_UTF8), NOT_WRITTEN},
         {"UTF-8 of its own and GB2312 set under the legacy code", moduleFile(" id=\"" + WEN_UTF8 + "\""),
-         ENCODING_GB2312, set(WEN_GB2312), NOT_WRITTEN},
+         ENCODING_GB2312, setSensor(WEN_GB2312), NOT_WRITTEN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,7 +461,6 @@ TEST_F(XmlConfigureToolTest, FilesWithoutDeclarationKeepTheirBytesOfOneCharset)
         const int closed = updateWith(tool, c.file, c.code, c.edit);
         if (c.written == NOT_WRITTEN) {
             EXPECT_EQ(0, closed);
-            EXPECT_EQ(c.file, readBytes(file));
             continue;
         }
         ASSERT_EQ(1, closed);
@@ -467,9 +474,6 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
 {
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     const std::string body = "<Configure name=\"HardwareConfig\">\n<Configure name=\"QAR540\" />\n</Configure>\n";
-    auto set = [](const std::string& value) {
-        return [value](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", value); };
-    };
     const struct
     {
         const char* name;
@@ -484,22 +488,21 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
         {"a declaration inside an element", "<Configure name=\"HardwareConfig\"><?xml version=\"1.0\"?></Configure>\n",
          nullptr},
         // Printed as character references XML does not allow.
-        {"a control character set", declaration + body, set("A\x1B" "A")},
+        {"a control character set", declaration + body, setSensor("A\x1B" "A")},
         {"a control character read from a reference", declaration + "<Configure name=\"a&#x1;\" />\n", nullptr},
         {"a control character in a comment", declaration + "<!-- \x01 -->\n" + body, nullptr},
         // Well-formed UTF-8, but no XML characters.
-        {"U+FFFF set", declaration + body, set("\xEF\xBF\xBF")},
+        {"U+FFFF set", declaration + body, setSensor("\xEF\xBF\xBF")},
         {"U+FFFE read", declaration + "<Configure name=\"\xEF\xBF\xBE\" />\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlConfigureTool tool;
         EXPECT_EQ(0, updateWith(tool, c.file, ENCODING_UTF8, c.edit));
-        EXPECT_EQ(c.file, readBytes(path("moduleConfig.xml")));
     }
     // TAB, LF and CR are XML characters: written as references, read back.
     XmlConfigureTool tool;
-    ASSERT_EQ(1, updateWith(tool, declaration + body, ENCODING_UTF8, set("\t\n\r")));
+    ASSERT_EQ(1, updateWith(tool, declaration + body, ENCODING_UTF8, setSensor("\t\n\r")));
     XmlConfigureTool again;
     ASSERT_EQ(1, again.open(path("moduleConfig.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
     SafePointer<XmlConfigureNode> module;
@@ -520,7 +523,7 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
     } cases[] = {
         // B5 E7 in GB2312; read as UTF-8, E7 would take the closing quote.
         {"legacy bytes set in a file labelled utf-8", GOOD, ENCODING_GB2312,
-         [](XmlConfigureTool& tool) { setModuleProperty(tool, "sensor", "\xB5\xE7"); }},
+         setSensor("\xB5\xE7")},
         // Accepted without quotes, written back between quotes.
         {"an unquoted value with a byte of 0x80 or above",
          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configure name=\xE7></Configure>\n", ENCODING_UTF8, nullptr},
