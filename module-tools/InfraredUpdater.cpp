@@ -1,6 +1,5 @@
 #include "InfraredUpdater.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -15,29 +14,13 @@
 #include "device/module_config_reader.h"
 #include "device/module_param.h"
 #include "gpio_state.h"
-#include "text/encoding_convert.h"
 #include "text/value_convert.h"
 #include "xml/XmlConfigureNode.h"
 #include "xml/XmlConfigureTool.h"
-#include "xml/xml_text_charset.h"
 
 namespace
 {
 constexpr int INFRARED_MARK = 2;
-
-bool holdsNonAsciiBytes(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-/// Whether the printed document reads the same whatever charset its bytes
-/// were meant in: ASCII only, or UTF-8 by its declaration or, without one, by
-/// well-formed multi-byte sequences (as Corvane reads such a file).
-bool readsAsWritten(const std::string& printed)
-{
-    uint32_t charset = 0;
-    return !holdsNonAsciiBytes(printed) || (detectXmlTextEncoding(printed, charset) == 1 && charset == ENCODING_UTF8);
-}
 
 /// Appends text to the details of one code node's items.
 /// @returns the number changed, or -1 when the node has no items or an item
@@ -141,14 +124,9 @@ int InfraredUpdater::appendModuleDetail(const std::string& path, const std::stri
         return 0;
     if (changed == 0)
         return 1;
-    // The file was parsed as UTF-8 whatever it declared: bytes of another
-    // encoding (GB2312) may have been misread, and writing the document back
-    // would make the damage lasting. ASCII reads the same in every encoding.
-    std::string printed;
-    if (!tool.isUtf8() && (tool.getXmlText(printed) == 0 || !readsAsWritten(printed))) {
-        printf("%s is not UTF-8 and holds non-ASCII text, left unchanged\n", path.c_str());
-        return 0;
-    }
+    // The tool holds a file in another charset (GB2312) byte for byte and
+    // writes it back under its own label; a document whose bytes no label
+    // describes is not written, and close fails.
     return tool.close();
 }
 

@@ -39,10 +39,9 @@ public:
     /// with the file unchanged for an empty code, a file that cannot be opened,
     /// a missing model node, a matching child without items, an item
     /// without detail or with one that leaves a group open (printed: the
-    /// text would become part of that group), a file not declared UTF-8 that holds bytes of 0x80 and
-    /// above, unless it has no declaration and they are well-formed UTF-8
-    /// (printed: it was parsed as UTF-8, and writing it back could make a
-    /// misread lasting), or a failed write.
+    /// text would become part of that group), or a failed write (which
+    /// includes a document that the tool cannot write under a label that
+    /// describes its bytes).
     int appendModuleDetail(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
                            const std::string& text);
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "IconvTool.h"
 #include "ModuleToolsWorld.h"
 #include "Sandbox.h"
 
@@ -153,24 +154,29 @@ TEST_F(SiltaneTest, WithoutOneModuleForTheCodeNothingChanges)
     }
 }
 
-TEST_F(SiltaneTest, AFileInAnotherEncodingWithNonAsciiTextIsLeftAlone)
+TEST_F(SiltaneTest, AGb2312FileIsUpdatedUnderItsOwnLabel)
 {
-    // "Sensor" in GB2312 in a property of the module: read as UTF-8 and
-    // written back declared "utf-8", it would be corrupted.
-    const std::string gb2312 = "\xB4\xAB\xB8\xD0\xC6\xF7";
-    const std::string config =
-        moduleConfigText(MODEL, codeNode("100002", moduleItem("Sensor16", "(isInfrared=2)(name=" + gb2312 + ")")),
-                         "gb2312");
-    m_sandbox.writeFile(MODULE_CONFIG, config);
+    // "Sensor" and a last character whose bytes (B5 CF) end the value: read
+    // as UTF-8, CF would take the closing quote, and the file would not open.
+    const std::string title = "\xB4\xAB\xB8\xD0\xC6\xF7\xB5\xCF";
+    const auto config = [&title](const std::string& detail) {
+        return moduleConfigText(
+            MODEL,
+            codeNode(CODE, "\t\t\t<ConfigItem moduleName=\"Sensor16\" title=\"" + title + "\" detail=\"" + detail + "\" />\n"),
+            "gb2312");
+    };
+    m_sandbox.writeFile(MODULE_CONFIG, config("(isInfrared=2)"));
     m_sandbox.writeFile(GPIO38, "1\n");
-    const SandboxResult result = run();
-    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + MODULE_CONFIG +
-                  " is not UTF-8 and holds non-ASCII text, left unchanged\n" + FAILED,
-              result.out);
-    EXPECT_EQ(config, moduleConfig());
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, run().out);
+    const std::string written = moduleConfig();
+    EXPECT_EQ(config("(isInfrared=2)" + NEW_INFRARED), written);
+    const IconvRun decoded = runIconv("gb2312", "UTF-8", written);
+    ASSERT_TRUE(decoded.ok) << decoded.out;
+    EXPECT_NE(std::string::npos, decoded.out.find(" title=\"\xE4\xBC\xA0\xE6\x84\x9F\xE5\x99\xA8\xE8\xBF\xAA\" "))
+        << decoded.out;
 }
 
-TEST_F(SiltaneTest, AFileWithoutDeclarationIsUpdatedWhenItsBytesAreUtf8)
+TEST_F(SiltaneTest, AFileWithoutDeclarationIsUpdatedWithItsBytesAsRead)
 {
     // Corvane reads such a file as the UTF-8 it is (and leaves it so when it
     // converts one from GB2312): its bytes are written back as they were read.
@@ -182,13 +188,11 @@ TEST_F(SiltaneTest, AFileWithoutDeclarationIsUpdatedWhenItsBytesAreUtf8)
     EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, run().out);
     EXPECT_EQ(withoutDeclaration(configWithDetail(detail + NEW_INFRARED)), moduleConfig());
 
-    // Bytes that are no UTF-8 are still another charset's: left alone.
-    const std::string gb2312 = withoutDeclaration(configWithDetail("(isInfrared=2)(name=\xB4\xAB\xB8\xD0\xC6\xF7)"));
-    m_sandbox.writeFile(MODULE_CONFIG, gb2312);
-    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + MODULE_CONFIG + " is not UTF-8 and holds non-ASCII text, left unchanged\n" +
-                  FAILED,
-              run().out);
-    EXPECT_EQ(gb2312, moduleConfig());
+    // Bytes of another charset stay as they were read, with no label beside them.
+    const std::string gb2312 = "(isInfrared=2)(name=\xB4\xAB\xB8\xD0\xC6\xF7)";
+    m_sandbox.writeFile(MODULE_CONFIG, withoutDeclaration(configWithDetail(gb2312)));
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, run().out);
+    EXPECT_EQ(withoutDeclaration(configWithDetail(gb2312 + NEW_INFRARED)), moduleConfig());
 }
 
 TEST_F(SiltaneTest, AsciiOrUtf8TextIsUpdatedWhateverTheDeclaration)

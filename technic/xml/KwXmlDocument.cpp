@@ -148,7 +148,8 @@ const char* KwXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXml
 const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
 {
     // The library would need one call level per level of nesting.
-    if (XmlNestingScan::isDeeperThan(text, encoding, MAX_NESTING)) {
+    const XmlNestingScan::Findings findings = XmlNestingScan::scan(text, encoding, MAX_NESTING);
+    if (findings.m_bTooDeep) {
         ClearError();
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
         return nullptr;
@@ -156,6 +157,8 @@ const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data,
     const bool detecting = encoding == TIXML_ENCODING_UNKNOWN;
     // The library appends what it parses to the children already there.
     const TiXmlNode* lastOld = LastChild();
+    m_bInstructionAsDeclaration =
+        (lastOld != nullptr && m_bInstructionAsDeclaration) || findings.m_bInstructionAsDeclaration;
     const char* end = TiXmlDocument::Parse(text, data, encoding);
     if (detecting) {
         m_nDetectedEncoding = DETECTED_NONE;
@@ -334,9 +337,11 @@ bool KwXmlDocument::SaveFile(const char* path) const
 {
     // Some documents print as a text that parses differently or not at all
     // (a byte that takes the closing quote into a value, a declaration
-    // printed without its entities): such a text never replaces the file.
+    // printed without its entities), or that reads back the same only
+    // because a processing instruction became a declaration: such a text
+    // never replaces the file.
     std::string text;
-    if (path == nullptr || !printForSave(text) || !readsBackAsPrinted(text))
+    if (path == nullptr || m_bInstructionAsDeclaration || !printForSave(text) || !readsBackAsPrinted(text))
         return false;
     return writeFileAtomically(path, [&text](FILE* stream) { return writeLocked(stream, text) == 1; }) == 1;
 }

@@ -57,6 +57,12 @@ public:
     /// before any detecting parse and after one of a text without declaration.
     int GetEncoding() const { return m_nDetectedEncoding; }
 
+    /// @returns true when a parse that made the content took a processing
+    /// instruction for a declaration (XmlNestingScan::Findings): printed, it
+    /// would be a declaration, its own text lost. Reset by a parse into an
+    /// empty document.
+    bool TookInstructionForDeclaration() const { return m_bInstructionAsDeclaration; }
+
     /// Prints the document with one TAB per level and "\n" after each line.
     /// @returns 1 and the text in out, or 0 with out untouched.
     int PrintToString(std::string& out) const;
@@ -78,7 +84,8 @@ public:
     /// Replaces the file at path whole (see AtomicFileWriter) with the
     /// document as the stream save prints it, and only with a text that a
     /// load of the file (with encoding detection) reads as a document that
-    /// prints the same text again. @returns true on success; false, with
+    /// prints the same text again, and never when the document took a
+    /// processing instruction for a declaration. @returns true on success; false, with
     /// the old file unchanged, for a text that would not read back so (some
     /// documents the library prints so that they parse differently or not
     /// at all, and an empty document) or a failed write.
@@ -144,6 +151,7 @@ private:
     int m_nDetectedEncoding = DETECTED_NONE;
     // The library keeps its own byte-order-mark flag private.
     bool m_bReadWithBom = false;
+    bool m_bInstructionAsDeclaration = false;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "text/EncodingCode.h"
 #include "text/utf8_check.h"
 #include "xml/KwXmlDocument.h"
+#include "xml/xml_character_reference.h"
 #include "xml/xml_write_check.h"
 
 namespace
@@ -17,6 +18,8 @@ constexpr const char* SOURCE = "MemXmlConfigureTool";
 constexpr const char* ROOT_TAG = "Configure";
 constexpr const char* NAME = "name";
 constexpr const char* WRITTEN_ENCODING = "utf-8";
+constexpr char BOM[] = "\xEF\xBB\xBF";
+constexpr size_t BOM_LENGTH = sizeof BOM - 1;
 
 bool isAsciiByte(char c)
 {
@@ -40,6 +43,32 @@ std::vector<std::string> nonAsciiRuns(const std::string& text)
     }
     return runs;
 }
+
+/// Whether the text holds a character reference above 0x7F.
+bool holdsNonAsciiReference(const std::string& text)
+{
+    for (size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
+        uint32_t value = 0;
+        if (readCharacterReference(text, at, value) && value > 0x7F)
+            return true;
+    }
+    return false;
+}
+
+/// How the library reads a text held under the code. Under ENCODING_UTF8 a
+/// text whose bytes are not UTF-8 (a file in GB2312 or ISO-8859-1) is read
+/// as legacy bytes: the library's UTF-8 reading takes a byte of C0 to F7 for
+/// the lead of a longer sequence and steps over what follows it, the
+/// closing quote of a value too, where the legacy reading holds every byte
+/// as it stands, as a UTF-8 reading of UTF-8 does. The legacy reading cuts a
+/// character reference above 0x7F to one byte, though, and does not take a
+/// byte-order mark: a text holding either keeps the UTF-8 reading.
+TiXmlEncoding readingOf(const std::string& text, uint32_t code)
+{
+    const bool legacyBytes = code == ENCODING_UTF8 && !isWellFormedUtf8(text) &&
+                             text.compare(0, BOM_LENGTH, BOM) != 0 && !holdsNonAsciiReference(text);
+    return legacyBytes ? TIXML_ENCODING_LEGACY : KwXmlDocument::EncodingOfCode(code);
+}
 } // namespace
 
 MemXmlConfigureTool::MemXmlConfigureTool() : m_pDocument(new (SOURCE, 8) KwXmlDocument) {}
@@ -59,7 +88,7 @@ int MemXmlConfigureTool::parse(const std::string& text, uint32_t code)
 int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
 {
     m_pRoot = nullptr;
-    if (!m_pDocument->LoadMem(text.c_str(), KwXmlDocument::EncodingOfCode(code)))
+    if (!m_pDocument->LoadMem(text.c_str(), readingOf(text, code)))
         return 0;
     // What the text itself holds, to tell its own bytes from new ones when
     // it is printed: each run as often as it stands there.

@@ -34,7 +34,10 @@ public:
     /// Parses with encoding detection and keeps code. @returns 1, or 0 for a parse error.
     int parse(const std::string& text, uint32_t code);
     /// Parses as KwXmlDocument::EncodingOfCode(code) tells and takes the first
-    /// element as the root. @returns 1 when it parsed and the root is
+    /// element as the root; under ENCODING_UTF8 a text whose bytes are not
+    /// UTF-8 is held byte for byte as legacy bytes (unless it begins with a
+    /// byte-order mark or holds a character reference above 0x7F, which keep
+    /// the UTF-8 reading). @returns 1 when it parsed and the root is
     /// "Configure" with a "name"; 0 otherwise.
     int load(const std::string& text, uint32_t code);
     /// Appends a declaration (1.0, utf-8, no) and a root "Configure" named

@@ -43,8 +43,9 @@ public:
     XmlConfigureTool& operator=(const XmlConfigureTool&) = delete;
 
     /// code: the encoding code of the document's text (text/EncodingCode.h):
-    /// ENCODING_UTF8 holds it as UTF-8, any other code as GB2312 (legacy)
-    /// bytes; the tool keeps it for every node and item it hands out.
+    /// ENCODING_UTF8 holds it as UTF-8 (a file whose bytes are not UTF-8, in
+    /// GB2312 say, byte for byte as it stands), any other code as GB2312
+    /// (legacy) bytes; the tool keeps it for every node and item it hands out.
     /// mode: MODE_READ, MODE_UPDATE or MODE_CREATE.
     /// @returns 1 when the file (or mode 3's new document) is a configuration
     /// document; 0 for a missing, empty or unreadable file, a parse error or

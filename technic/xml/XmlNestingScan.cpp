@@ -1,5 +1,6 @@
 #include "xml/XmlNestingScan.h"
 
+#include <cstring>
 #include <string>
 
 // One walk over a text with one encoding. Each step names the library's
@@ -11,8 +12,8 @@ public:
     Walk(TiXmlEncoding encoding, int maxDepth) : m_eEncoding(encoding), m_nMaxDepth(maxDepth) {}
 
     /// The top-level nodes from p on (TiXmlDocument::Parse after its start).
-    /// @returns true when an element lies deeper than the bound.
-    bool document(const char* p);
+    void document(const char* p);
+    const Findings& findings() const { return m_findings; }
 
 private:
     enum class Node { None, Declaration, Comment, CData, Unknown, Element };
@@ -34,8 +35,8 @@ private:
     }
 
     Node identify(const char* p) const;
-    const char* otherNode(Node node, const char* p) const;
-    const char* declaration(const char* p) const;
+    const char* otherNode(Node node, const char* p);
+    const char* declaration(const char* p);
     const char* comment(const char* p) const;
     const char* cdata(const char* p) const;
     const char* unknown(const char* p) const;
@@ -43,43 +44,55 @@ private:
     const char* attribute(const char* p) const;
     const char* element(const char* p);
     const char* startTag(const char* p, bool& opened) const;
-    const char* content(const char* p, bool& atChildElement) const;
+    const char* content(const char* p, bool& atChildElement);
     const char* endTag(const char* p) const;
 
     TiXmlEncoding m_eEncoding;
     int m_nMaxDepth;
-    bool m_bTooDeep = false;
+    Findings m_findings;
 };
 
 bool XmlNestingScan::isDeeperThan(const char* text, TiXmlEncoding encoding, int maxDepth)
 {
+    return scan(text, encoding, maxDepth).m_bTooDeep;
+}
+
+XmlNestingScan::Findings XmlNestingScan::scan(const char* text, TiXmlEncoding encoding, int maxDepth)
+{
     if (text == nullptr || *text == '\0')
-        return false;
+        return {};
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     // A detecting parse reads a text that starts with the UTF-8 byte-order mark as UTF-8.
     if (encoding == TIXML_ENCODING_UNKNOWN && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         encoding = TIXML_ENCODING_UTF8;
-    return Walk(encoding, maxDepth).document(SkipWhiteSpace(text, encoding));
+    Walk walk(encoding, maxDepth);
+    walk.document(SkipWhiteSpace(text, encoding));
+    return walk.findings();
 }
 
-bool XmlNestingScan::Walk::document(const char* p)
+void XmlNestingScan::Walk::document(const char* p)
 {
     while (p != nullptr && *p != '\0') {
         const Node node = identify(p);
         if (node == Node::None)
-            return false;
+            return;
         p = node == Node::Element ? element(p) : otherNode(node, p);
-        if (m_bTooDeep)
-            return true;
+        if (m_findings.m_bTooDeep)
+            return;
         // A detecting parse reads the rest as the first declaration says:
         // UTF-8 or legacy. Both are followed.
         if (m_eEncoding == TIXML_ENCODING_UNKNOWN && node == Node::Declaration) {
-            return Walk(TIXML_ENCODING_UTF8, m_nMaxDepth).document(SkipWhiteSpace(p, TIXML_ENCODING_UTF8)) ||
-                   Walk(TIXML_ENCODING_LEGACY, m_nMaxDepth).document(SkipWhiteSpace(p, TIXML_ENCODING_LEGACY));
+            for (const TiXmlEncoding chosen : {TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
+                Walk rest(chosen, m_nMaxDepth);
+                rest.document(SkipWhiteSpace(p, chosen));
+                m_findings.m_bTooDeep = m_findings.m_bTooDeep || rest.m_findings.m_bTooDeep;
+                m_findings.m_bInstructionAsDeclaration =
+                    m_findings.m_bInstructionAsDeclaration || rest.m_findings.m_bInstructionAsDeclaration;
+            }
+            return;
         }
         p = skipWhiteSpace(p);
     }
-    return false;
 }
 
 // TiXmlNode::Identify.
@@ -101,7 +114,7 @@ XmlNestingScan::Walk::Node XmlNestingScan::Walk::identify(const char* p) const
     return Node::Unknown;
 }
 
-const char* XmlNestingScan::Walk::otherNode(Node node, const char* p) const
+const char* XmlNestingScan::Walk::otherNode(Node node, const char* p)
 {
     switch (node) {
     case Node::Declaration:
@@ -116,11 +129,13 @@ const char* XmlNestingScan::Walk::otherNode(Node node, const char* p) const
 }
 
 // TiXmlDeclaration::Parse.
-const char* XmlNestingScan::Walk::declaration(const char* p) const
+const char* XmlNestingScan::Walk::declaration(const char* p)
 {
     p = skipWhiteSpace(p);
     if (p == nullptr || *p == '\0' || !startsWith(p, "<?xml", true))
         return nullptr;
+    const bool namedXml = std::strncmp(p, "<?xml", 5) == 0 && (IsWhiteSpace(p[5]) || p[5] == '?');
+    m_findings.m_bInstructionAsDeclaration = m_findings.m_bInstructionAsDeclaration || !namedXml;
     p += 5;
     while (p != nullptr && *p != '\0') {
         if (*p == '>')
@@ -214,7 +229,7 @@ const char* XmlNestingScan::Walk::element(const char* p)
     int depth = 0; // elements of this walk whose content is being read
     for (;;) {
         if (depth + 1 > m_nMaxDepth) {
-            m_bTooDeep = true;
+            m_findings.m_bTooDeep = true;
             return nullptr;
         }
         bool opened = false;
@@ -273,7 +288,7 @@ const char* XmlNestingScan::Walk::startTag(const char* p, bool& opened) const
 
 // TiXmlElement::ReadValue: text and other nodes until a child element or an
 // end tag ("</"), where it returns with atChildElement saying which.
-const char* XmlNestingScan::Walk::content(const char* p, bool& atChildElement) const
+const char* XmlNestingScan::Walk::content(const char* p, bool& atChildElement)
 {
     p = skipWhiteSpace(p);
     while (p != nullptr && *p != '\0') {

@@ -7,7 +7,8 @@
 // nest elements deeper than a bound. The library parses each element one
 // call level below its parent, so a text nested some ten thousand levels
 // deep overflows the stack; the scan runs first and lets such a text fail
-// as a parse error instead.
+// as a parse error instead. On its way it notes the processing instructions
+// that the library would take for declarations.
 //
 // The scan walks the text as the library's parse does, node by node, with
 // the library's own steps for white space, names, attribute values and
@@ -27,10 +28,25 @@ class XmlNestingScan : private TiXmlBase
 public:
     XmlNestingScan() = delete;
 
-    /// @returns true when parsing text with the given encoding would take
-    /// the library into an element nested deeper than maxDepth (the root
-    /// element is at depth 1); false otherwise, also for a text the library
-    /// would refuse before that.
+    /// What a scan found in a text.
+    struct Findings
+    {
+        /// The parse would enter an element nested deeper than the bound.
+        bool m_bTooDeep = false;
+        /// The parse would take a processing instruction for a declaration:
+        /// the library reads every one whose name begins with "xml" (any
+        /// case, such as xml-stylesheet) as one, keeping none of its text. A
+        /// declaration proper is named exactly "xml".
+        bool m_bInstructionAsDeclaration = false;
+    };
+
+    /// Scans the text as parsing it with the given encoding would read it,
+    /// up to an element nested deeper than maxDepth (the root element is at
+    /// depth 1), where the scan stops. What lies past the point where the
+    /// library would refuse the text is not looked at.
+    static Findings scan(const char* text, TiXmlEncoding encoding, int maxDepth);
+
+    /// @returns scan(text, encoding, maxDepth).m_bTooDeep.
     static bool isDeeperThan(const char* text, TiXmlEncoding encoding, int maxDepth);
 
 private:

@@ -5,46 +5,24 @@
 #include <cstdint>
 #include <cstring>
 
+#include "xml/KwXmlDocument.h"
+#include "xml/xml_character_reference.h"
+
 namespace
 {
-constexpr uint32_t LAST_CHARACTER = 0x10FFFF;
-
 // XML 1.0, production Char.
 bool isXmlCharacter(uint32_t value)
 {
     if (value < 0x20)
         return value == '\t' || value == '\n' || value == '\r';
-    return (value < 0xD800 || value > 0xDFFF) && value != 0xFFFE && value != 0xFFFF && value <= LAST_CHARACTER;
+    return (value < 0xD800 || value > 0xDFFF) && value != 0xFFFE && value != 0xFFFF && value < REFERENCE_TOO_LARGE;
 }
 
-int digitValue(char c, int base)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-/// Reads the character reference whose "&#" is at text[at].
-/// @returns false when there is one and it names no XML character.
+/// @returns false when a character reference stands at text[at] and names no XML character.
 bool referenceIsAllowed(const std::string& text, size_t at)
 {
-    size_t cursor = at + 2;
-    const int base = cursor < text.size() && text[cursor] == 'x' ? 16 : 10;
-    if (base == 16)
-        ++cursor;
     uint32_t value = 0;
-    size_t digits = 0;
-    for (int digit; cursor < text.size() && (digit = digitValue(text[cursor], base)) >= 0; ++cursor, ++digits) {
-        // Past the last character the value stays too large, without overflowing.
-        if (value <= LAST_CHARACTER)
-            value = value * base + digit;
-    }
-    const bool isReference = digits > 0 && cursor < text.size() && text[cursor] == ';';
-    return !isReference || isXmlCharacter(value);
+    return !readCharacterReference(text, at, value) || isXmlCharacter(value);
 }
 
 class DeclarationCheck : public TiXmlVisitor
@@ -74,15 +52,17 @@ bool holdsOnlyXmlCharacters(const std::string& printed, bool utf8)
         const auto byte = static_cast<unsigned char>(printed[at]);
         if (byte < 0x20 && !isXmlCharacter(byte))
             return false;
-        if (byte == '&' && printed.compare(at, 2, "&#") == 0 && !referenceIsAllowed(printed, at))
+        if (byte == '&' && !referenceIsAllowed(printed, at))
             return false;
     }
     // U+FFFE and U+FFFF are well-formed UTF-8 but no XML characters.
     return !utf8 || (printed.find("\xEF\xBF\xBE") == std::string::npos && printed.find("\xEF\xBF\xBF") == std::string::npos);
 }
 
-bool declarationsCanBeWritten(const TiXmlDocument& document)
+bool declarationsCanBeWritten(const KwXmlDocument& document)
 {
+    if (document.TookInstructionForDeclaration())
+        return false;
     DeclarationCheck check;
     document.Accept(&check);
     return check.writable();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-class TiXmlDocument;
+class KwXmlDocument;
 
 // What a configuration document must hold to be written: the XML library
 // reads more than XML allows, and prints some of it in forms that strict
@@ -19,10 +19,10 @@ class TiXmlDocument;
 bool holdsOnlyXmlCharacters(const std::string& printed, bool utf8);
 
 /// @returns false when the document holds a declaration that printing would
-/// not give back: more than one (the library takes every processing
-/// instruction whose name begins with "xml", such as xml-stylesheet, for a
-/// declaration and keeps none of its text), one without version, encoding
-/// and standalone, or one inside an element.
-bool declarationsCanBeWritten(const TiXmlDocument& document);
+/// not give back: one read from a processing instruction whose name only
+/// begins with "xml", such as xml-stylesheet (the library takes it for a
+/// declaration and keeps none of its text), more than one, one without
+/// version, encoding and standalone, or one inside an element.
+bool declarationsCanBeWritten(const KwXmlDocument& document);
 
 #endif

@@ -12,7 +12,9 @@
 // close that wrote a document that could not be printed; a written file
 // that does not open again, or that opens as another document than the one
 // written (its print is not the written file byte for byte); a written file
-// labelled utf-8 whose bytes are not UTF-8.
+// labelled utf-8 whose bytes are not UTF-8; a text whose bytes are not UTF-8
+// (without byte-order mark or character references) that the two codes do
+// not open alike, as the same bytes.
 //
 // The same file also goes through the document's own save by path, as
 // Drovask's tool saves it (loaded with detection, the value set on the
@@ -119,6 +121,25 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     KW_FUZZ_CHECK(!labelledUtf8(written) || isWellFormedUtf8(written));
 }
 
+/// A text in another charset (GB2312, ISO-8859-1) is held byte for byte
+/// under ENCODING_UTF8 as under the legacy code. Only a byte-order mark or a
+/// character reference above 0x7F keeps the UTF-8 reading.
+void checkLegacyBytesHeldAlike(const std::string& file)
+{
+    if (isWellFormedUtf8(file) || file.compare(0, 3, "\xEF\xBB\xBF") == 0 || file.find("&#") != std::string::npos)
+        return;
+    XmlConfigureTool utf8Code;
+    XmlConfigureTool legacyCode;
+    const int opened = utf8Code.loadText(file, ENCODING_UTF8);
+    KW_FUZZ_CHECK(opened == legacyCode.loadText(file, ENCODING_GB2312));
+    std::string utf8Print;
+    std::string legacyPrint;
+    if (opened == 1 && utf8Code.getXmlText(utf8Print) == 1) {
+        KW_FUZZ_CHECK(legacyCode.getXmlText(legacyPrint) == 1);
+        KW_FUZZ_CHECK_EQUAL(utf8Print, legacyPrint);
+    }
+}
+
 void documentRoundTrip(const std::string& file, const std::string* value)
 {
     const std::string path = fuzzScratch().file("document.xml");
@@ -154,5 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const uint32_t code : CODES)
         roundTrip(file, split == std::string::npos ? nullptr : &value, code);
     documentRoundTrip(file, split == std::string::npos ? nullptr : &value);
+    checkLegacyBytesHeldAlike(file);
     return 0;
 }

@@ -412,6 +412,9 @@ TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherD
          "<?xml version=\"1.0\" encoding=\"&quot;&gt;\"?>\n<Configure name=\"a\" />", nullptr},
         {"a declaration whose version holds entities",
          "<?xml version=\"&quot;&gt;\" encoding=\"utf-8\"?>\n<Configure name=\"a\" />", nullptr},
+        // Read as a declaration, printed as one without its own text.
+        {"a stylesheet instruction", "<?xml-stylesheet version=\"1.0\" href=\"style.xsl\"?>\n<Configure name=\"a\" />",
+         nullptr},
         // A load of an empty file fails.
         {"an empty document", "", [](KwXmlDocument& document) { document.Clear(); }},
     };

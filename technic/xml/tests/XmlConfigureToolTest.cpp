@@ -468,6 +468,80 @@ TEST_F(XmlConfigureToolTest, FilesWithoutDeclarationKeepTheirBytesOfOneCharset)
     }
 }
 
+// Code 1 opens files in GB2312 or ISO-8859-1 holding their bytes as they
+// stand. Read as UTF-8, a value whose last byte is a lead byte (B5 CF, the
+// last byte a lead of two; BA F3, of four; E9, of three) would take the
+// closing quote or the '<' after it into the value.
+TEST_F(XmlConfigureToolTest, LegacyFilesOpenWithCodeOneByteForByte)
+{
+    const struct
+    {
+        const char* label;
+        std::string value; // as the file spells it
+        std::string held;  // as the tool holds it
+        std::string utf8;  // as the label decodes the file's spelling
+    } cases[] = {
+        {"gb2312", "\xB5\xCF", "\xB5\xCF", "\xE8\xBF\xAA"},
+        {"gb2312", "\xBA\xF3", "\xBA\xF3", "\xE5\x90\x8E"},
+        {"gb2312", "\xC7\xB0\xC3\xC5 &amp; \xBA\xF3\xC3\xC5", "\xC7\xB0\xC3\xC5 & \xBA\xF3\xC3\xC5",
+         "\xE5\x89\x8D\xE9\x97\xA8 &amp; \xE5\x90\x8E\xE9\x97\xA8"},
+        {"ISO-8859-1", "Caf\xE9", "Caf\xE9", "Caf\xC3\xA9"},
+        {"ISO-8859-1", "Gr\xFC\xDF", "Gr\xFC\xDF", "Gr\xC3\xBC\xC3\x9F"},
+    };
+    // The value in an attribute followed by another, and as element text.
+    const auto file = [](const std::string& label, const std::string& value, const std::string& added) {
+        return "<?xml version=\"1.0\" encoding=\"" + label + "\" ?>\n<Configure name=\"HardwareConfig\">\n"
+               "\t<Configure name=\"QAR540\" title=\"" + value + "\" alias=\"x\"" + added + ">" + value +
+               "</Configure>\n</Configure>\n";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.value));
+        XmlConfigureTool tool;
+        const Edit checkAndEdit = [&c](XmlConfigureTool& opened) {
+            SafePointer<XmlConfigureNode> module;
+            ASSERT_EQ(1, opened.getConfigNode("QAR540", module));
+            std::string title;
+            std::string alias;
+            EXPECT_EQ(1, module->getProperty("title", title));
+            EXPECT_EQ(1, module->getProperty("alias", alias));
+            EXPECT_EQ(c.held, title);
+            EXPECT_EQ("x", alias);
+            module->setProperty("sensor", "ascii");
+        };
+        ASSERT_EQ(1, updateWith(tool, file(c.label, c.value, ""), ENCODING_UTF8, checkAndEdit));
+        const std::string written = readBytes(path("moduleConfig.xml"));
+        EXPECT_EQ(file(c.label, c.value, " sensor=\"ascii\""), written);
+        EXPECT_EQ(file(c.label, c.utf8, " sensor=\"ascii\""), decodedByItsLabel(written));
+    }
+    // A value without quotes, which XML does not allow, gets them.
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, updateWith(tool, "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Configure name=\xB5\xE7 />\n",
+                            ENCODING_UTF8, nullptr));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<Configure name=\"\xB5\xE7\" />\n",
+              readBytes(path("moduleConfig.xml")));
+}
+
+// A character reference above 0x7F in such a file is decoded to UTF-8, as
+// before, never cut to one byte; UTF-8 beside the file's GB2312 has no label
+// to be written under.
+TEST_F(XmlConfigureToolTest, AReferenceInALegacyFileKeepsItsCharacter)
+{
+    const std::string file = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n" +
+                             moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "x\" sensor=\"&#x4E2D;\"");
+    XmlConfigureTool tool;
+    const Edit check = [](XmlConfigureTool& opened) {
+        SafePointer<XmlConfigureNode> module;
+        ASSERT_EQ(1, opened.getConfigNode("QAR540", module));
+        std::string id;
+        std::string sensor;
+        EXPECT_EQ(1, module->getProperty("id", id));
+        EXPECT_EQ(1, module->getProperty("sensor", sensor));
+        EXPECT_EQ(ZHONG_WEN_GB2312 + "x", id);
+        EXPECT_EQ(ZHONG_UTF8, sensor);
+    };
+    EXPECT_EQ(0, updateWith(tool, file, ENCODING_UTF8, check));
+}
+
 // The XML library reads more than XML allows and prints some of it so that
 // strict readers refuse the file: such a text is not written.
 TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
@@ -485,6 +559,10 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
          declaration + "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\n" + body, nullptr},
         {"a stylesheet instruction without declaration", "<?xml-stylesheet href=\"s.xsl\"?>\n" + body, nullptr},
         {"a second declaration", declaration + "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body, nullptr},
+        {"a lone stylesheet instruction with a version",
+         "<?xml-stylesheet version=\"1.0\" href=\"style.xsl\"?>\n" + body, nullptr},
+        {"a lone model instruction with a version", "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body,
+         nullptr},
         {"a declaration inside an element", "<Configure name=\"HardwareConfig\"><?xml version=\"1.0\"?></Configure>\n",
          nullptr},
         // Printed as character references XML does not allow.
@@ -527,8 +605,6 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
         // Accepted without quotes, written back between quotes.
         {"an unquoted value with a byte of 0x80 or above",
          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configure name=\xE7></Configure>\n", ENCODING_UTF8, nullptr},
-        {"an unquoted GB2312 value", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Configure name=\xB5\xE7 />\n",
-         ENCODING_UTF8, nullptr},
         // The declaration is printed without its entities.
         {"a declaration whose encoding holds entities",
          "<?xml version=\"1.0\" encoding=\"&quot;&gt;\"?>\n<Configure name=\"" + ZHONG_WEN_GB2312 + "\" />\n",

@@ -84,3 +84,43 @@ TEST(XmlNestingScanTest, CountsTheRootAsOne)
     EXPECT_FALSE(XmlNestingScan::isDeeperThan("", TIXML_ENCODING_UTF8, 0));
     EXPECT_FALSE(XmlNestingScan::isDeeperThan(nullptr, TIXML_ENCODING_UTF8, 0));
 }
+
+// The library takes every processing instruction whose name begins with
+// "xml", in any case, for a declaration; a declaration proper is named
+// exactly "xml". Markup inside comments, CDATA sections and values is none.
+TEST(XmlNestingScanTest, TellsInstructionsTakenForDeclarations)
+{
+    const struct
+    {
+        const char* text;
+        bool instruction;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><a/>", false},
+        {"<?xml\tversion=\"1.0\"?><a/>", false},
+        {"<?xml?><a/>", false},
+        {"<?xml-stylesheet version=\"1.0\" href=\"style.xsl\"?><a/>", true},
+        {"<?xml-model version=\"1.0\" href=\"m.rng\"?><a/>", true},
+        {"<?XML version=\"1.0\"?><a/>", true},
+        {"<?xmlfoo?><a/>", true},
+        {"<?xml version=\"1.0\"?><a/><?xml-stylesheet href=\"s\"?>", true},
+        {"<a><?xml-stylesheet href=\"s\"?></a>", true},
+        {"<!-- <?xml-stylesheet href=\"s\"?> --><a/>", false},
+        {"<a><![CDATA[<?xml-stylesheet?>]]></a>", false},
+        {"<a title=\"<?xml-stylesheet?>\"/>", false},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><a b=\"\xB5\xCF\"/><?xml-x?>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string padded = c.text + std::string(KwXmlDocument::PARSE_PADDING, '\0');
+        EXPECT_EQ(c.instruction,
+                  XmlNestingScan::scan(padded.c_str(), TIXML_ENCODING_UNKNOWN, 10).m_bInstructionAsDeclaration);
+        KwXmlDocument document;
+        ASSERT_TRUE(document.LoadMem(c.text, TIXML_ENCODING_UNKNOWN)) << document.ErrorDesc();
+        EXPECT_EQ(c.instruction, document.TookInstructionForDeclaration());
+    }
+    // Each parse into an empty document starts afresh.
+    KwXmlDocument document;
+    ASSERT_TRUE(document.LoadMem("<?xml-stylesheet href=\"s\"?><a/>"));
+    ASSERT_TRUE(document.LoadMem("<a/>"));
+    EXPECT_FALSE(document.TookInstructionForDeclaration());
+}
