@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -35,9 +36,11 @@ std::string backupPathOf(const std::string& path)
 
 bool backupNameFits(const std::string& path)
 {
-    // The folder's own limit: 255 bytes on the camera's file systems.
+    // The folder's own limit, as its file system reports it (254 bytes on
+    // JFFS2), but never above 255 bytes: vfat reports 1530 (255 characters
+    // of up to six bytes) and takes fewer bytes than that.
     const long nameMax = pathconf(CONFIG_DIR, _PC_NAME_MAX);
-    const size_t limit = nameMax > 0 ? static_cast<size_t>(nameMax) : NAME_MAX;
+    const size_t limit = nameMax > 0 ? std::min(static_cast<size_t>(nameMax), size_t{NAME_MAX}) : NAME_MAX;
     return baseNameOf(path).size() + std::strlen(BACKUP_SUFFIX) <= limit;
 }
 

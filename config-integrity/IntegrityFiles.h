@@ -32,7 +32,8 @@ std::string baseNameOf(const std::string& path);
 /// @returns the backup of a file: the configuration directory, "/", its base name and ".bak".
 std::string backupPathOf(const std::string& path);
 /// @returns true when the backup's name (the base name and ".bak") is no
-/// longer than the configuration directory's file system takes a name.
+/// longer than the configuration directory's file system takes a name: the
+/// limit it reports, at most 255 bytes.
 bool backupNameFits(const std::string& path);
 /// @returns true for a path a record may restore: the configuration
 /// directory, "/" and a protected name that is no hidden name, or the

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -572,6 +573,49 @@ TEST_F(TrelliskTest, NamesWhoseBackupCannotExistAreLeftOut)
     EXPECT_EQ(content("a"), read(config("a.ini.bak")));
     EXPECT_TRUE(hiddenNames(CONFIG).empty());
 }
+
+// The limit is the one the folder's file system reports (JFFS2 reports 254
+// bytes), but never above 255 bytes: vfat reports 1530, for 255 characters
+// of up to six bytes, and takes no name of more than 255 bytes.
+struct NameLimit
+{
+    long reported;
+    size_t longestKept; // the longest name whose backup's name fits
+};
+
+void PrintTo(const NameLimit& limit, std::ostream* out)
+{
+    *out << limit.reported << " bytes reported";
+}
+
+class TrelliskNameLimitTest : public TrelliskTest, public ::testing::WithParamInterface<NameLimit>
+{
+};
+
+TEST_P(TrelliskNameLimitTest, BackupNamesFitTheReportedLimitUpTo255Bytes)
+{
+    const NameLimit limit = GetParam();
+    m_sandbox.setEnv("KW_PLATFORM_NAME_MAX", std::to_string(limit.reported) + ":" + CONFIG);
+    const std::string kept = config(std::string(limit.longestKept - 4, 'k') + ".ini");
+    const std::string leftOut = config(std::string(limit.longestKept + 1 - 4, 'l') + ".ini");
+    write(kept, content("kept"));
+    write(leftOut, content("left out"));
+    for (const std::string type : {"1", "5"}) {
+        SCOPED_TRACE("command " + type);
+        const SandboxResult result = run(type);
+        EXPECT_TRUE(contains(result.out, "\n  " + leftOut + " backup name too long, not protected \n")) << result.out;
+        EXPECT_FALSE(contains(result.out, kept + " backup name too long")) << result.out;
+        EXPECT_FALSE(contains(result.out, "backup failed")) << result.out;
+        EXPECT_EQ((std::vector<std::string>{kept, DATABASE}), recordedPaths());
+    }
+    EXPECT_EQ(content("kept"), read(kept + ".bak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, TrelliskNameLimitTest,
+                         ::testing::Values(NameLimit{254, 250}, NameLimit{1530, 251}),
+                         [](const ::testing::TestParamInfo<NameLimit>& limit) {
+                             return "Reported" + std::to_string(limit.param.reported);
+                         });
 
 // Names up to the longest the file systems take are backed up and
 // restored; 96 characters were the most that the first command buffer held.

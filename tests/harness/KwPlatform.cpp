@@ -44,6 +44,11 @@
 // what the name stands for just then); an open is never made to fail. Opens
 // that libc makes inside fopen are not seen.
 //
+// Name limits, for tests of file systems whose limit differs from the
+// host's: an entry "<bytes>:<path>" in KW_PLATFORM_NAME_MAX makes
+// pathconf(_PC_NAME_MAX) answer <bytes> for a path that begins with <path>,
+// as the file system there would report it (254 on JFFS2, 1530 on vfat).
+//
 // The layer keeps no state and makes async-signal-safe calls only in the
 // file calls (a signal handler's write passes through here): safe from any
 // thread.
@@ -216,6 +221,7 @@ std::atomic<void*> s_next_fchmod{nullptr};
 std::atomic<void*> s_next_fchown{nullptr};
 std::atomic<void*> s_next_rename{nullptr};
 std::atomic<void*> s_next_link{nullptr};
+std::atomic<void*> s_next_pathconf{nullptr};
 
 // Looked up before main, so that a signal handler's first write finds them.
 __attribute__((constructor)) void lookUpFileCalls()
@@ -245,6 +251,31 @@ bool listNames(const char* list, const char* call, const char* path)
         if (entryLength > callLength + 1 && strncmp(entry, call, callLength) == 0 && entry[callLength] == ':' &&
             strncmp(path, entry + callLength + 1, entryLength - callLength - 1) == 0)
             return true;
+        if (end == nullptr)
+            break;
+        entry = end + 1;
+    }
+    return false;
+}
+
+/// The name limit that KW_PLATFORM_NAME_MAX tells for the path: the first
+/// entry "<bytes>:<path>" whose path begins the given one. @returns false when none does.
+bool toldNameMax(const char* path, long& bytes)
+{
+    const char* list = getenv("KW_PLATFORM_NAME_MAX");
+    if (list == nullptr || path == nullptr)
+        return false;
+    for (const char* entry = list; *entry != '\0';) {
+        const char* end = strchr(entry, ',');
+        const size_t entryLength = end != nullptr ? static_cast<size_t>(end - entry) : strlen(entry);
+        const char* colon = static_cast<const char*>(memchr(entry, ':', entryLength));
+        if (colon != nullptr && colon > entry && colon + 1 < entry + entryLength) {
+            const size_t prefixLength = static_cast<size_t>(entry + entryLength - colon - 1);
+            if (strncmp(path, colon + 1, prefixLength) == 0) {
+                bytes = strtol(entry, nullptr, 10);
+                return true;
+            }
+        }
         if (end == nullptr)
             break;
         entry = end + 1;
@@ -415,6 +446,14 @@ extern "C" int link(const char* from, const char* to) noexcept
     if (interceptPaths("link", from, to))
         return -1;
     return KW_NEXT(link)(from, to);
+}
+
+extern "C" long pathconf(const char* path, int name) noexcept
+{
+    long bytes = 0;
+    if (name == _PC_NAME_MAX && toldNameMax(path, bytes))
+        return bytes;
+    return KW_NEXT(pathconf)(path, name);
 }
 
 extern "C" int open(const char* path, int flags, ...)
