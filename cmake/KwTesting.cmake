@@ -6,7 +6,8 @@ include(GoogleTest)
 #   program       runs built programs in the harness's sandbox (kw_harness_programs,
 #                 tests/harness); needs root, and is skipped without it
 #   fuzz-replay   a fuzz target fed its corpus (cmake/KwFuzzing.cmake)
-#   source-check  a check of the sources themselves (technic_layers)
+#   source-check  a check of the sources themselves (technic_layers,
+#                 armel_toolchain_messages)
 #   threads       exercises threads: also run under ThreadSanitizer
 # ctest -L takes a regular expression: anchor it (ctest -L '^threads$').
 

@@ -46,5 +46,12 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 # The cross binutils' strip, for `cmake --install --strip`. CMake's own search
 # falls back to the host's strip, which cannot read ARM programs, when it finds
-# no <prefix>strip; a toolchain without one is refused here instead.
-find_program(CMAKE_STRIP NAMES ${KW_ARMEL_PREFIX}strip REQUIRED)
+# no <prefix>strip: the name is set here whether found or not, and
+# CMakeLists.txt refuses a toolchain without it once the compiler has been
+# found (a missing compiler is reported first, as such).
+find_program(KW_ARMEL_STRIP NAMES ${KW_ARMEL_PREFIX}strip)
+if(KW_ARMEL_STRIP)
+  set(CMAKE_STRIP ${KW_ARMEL_STRIP} CACHE FILEPATH "Cross toolchain's strip" FORCE)
+else()
+  set(CMAKE_STRIP ${KW_ARMEL_PREFIX}strip CACHE FILEPATH "Cross toolchain's strip" FORCE)
+endif()
