@@ -159,15 +159,11 @@ TEST_F(FeravonTest, Gb2312FilesAreReadAsTheyStand)
 {
     CommandService service(m_sandbox);
     const std::string title = " title=\"\xB5\xCF\"";
-    m_sandbox.writeFile(MODULE_CONFIG,
-                        moduleConfigText("QAR540",
-                                         codeNode(CODE, "\t\t\t<ConfigItem" + title +
-                                                            " moduleName=\"Sensor16\" detail=\"\" />\n"),
-                                         "gb2312"));
-    m_sandbox.writeFile(SENSOR_FILE_COPY,
-                        "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Configure name=\"SensorFileCopy\"" + title + ">\n" +
-                            sensorTypeNode("true", typeNode("16", copyItem(SOURCE_DIR + "a.bin", DEST_DIR + "a.bin"))) +
-                            "</Configure>\n");
+    const std::string item = "\t\t\t<ConfigItem" + title + " moduleName=\"Sensor16\" detail=\"\" />\n";
+    m_sandbox.writeFile(MODULE_CONFIG, moduleConfigText("QAR540", codeNode(CODE, item), "gb2312"));
+    const std::string copies = sensorTypeNode("true", typeNode("16", copyItem(SOURCE_DIR + "a.bin", DEST_DIR + "a.bin")));
+    m_sandbox.writeFile(SENSOR_FILE_COPY, "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Configure name=\"SensorFileCopy\"" +
+                                              title + ">\n" + copies + "</Configure>\n");
     const SandboxResult result = run();
     EXPECT_EQ(1, result.status) << result.err;
     EXPECT_EQ(copyLine("a.bin") + "\n", result.out);

@@ -160,10 +160,9 @@ TEST_F(SiltaneTest, AGb2312FileIsUpdatedUnderItsOwnLabel)
     // as UTF-8, CF would take the closing quote, and the file would not open.
     const std::string title = "\xB4\xAB\xB8\xD0\xC6\xF7\xB5\xCF";
     const auto config = [&title](const std::string& detail) {
-        return moduleConfigText(
-            MODEL,
-            codeNode(CODE, "\t\t\t<ConfigItem moduleName=\"Sensor16\" title=\"" + title + "\" detail=\"" + detail + "\" />\n"),
-            "gb2312");
+        const std::string item =
+            "\t\t\t<ConfigItem moduleName=\"Sensor16\" title=\"" + title + "\" detail=\"" + detail + "\" />\n";
+        return moduleConfigText(MODEL, codeNode(CODE, item), "gb2312");
     };
     m_sandbox.writeFile(MODULE_CONFIG, config("(isInfrared=2)"));
     m_sandbox.writeFile(GPIO38, "1\n");

@@ -56,7 +56,8 @@ bool holdsOnlyXmlCharacters(const std::string& printed, bool utf8)
             return false;
     }
     // U+FFFE and U+FFFF are well-formed UTF-8 but no XML characters.
-    return !utf8 || (printed.find("\xEF\xBF\xBE") == std::string::npos && printed.find("\xEF\xBF\xBF") == std::string::npos);
+    return !utf8 ||
+           (printed.find("\xEF\xBF\xBE") == std::string::npos && printed.find("\xEF\xBF\xBF") == std::string::npos);
 }
 
 bool declarationsCanBeWritten(const KwXmlDocument& document)

@@ -1,11 +1,12 @@
 // Linked into every program test (kw_harness_programs): kw-sandbox gives each
-// run a private mount namespace, which only root may make. Without root,
-// every case of the test program is skipped, saying why: a skip in a
-// listener's OnTestStart counts for the case starting, whose SetUp and body
+// run a private mount namespace, which only root may make. A process that
+// may not mount skips every case of the test program, saying why (or, told
+// that it has every privilege, fails it; Privileges.h): a skip or failure in
+// a listener's OnTestStart counts for the case starting, whose SetUp and body
 // then do not run.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include "Privileges.h"
 
 namespace
 {
@@ -14,8 +15,8 @@ class RootRequired : public ::testing::EmptyTestEventListener
 public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "program tests need root: kw-sandbox runs each program in a private mount namespace";
+        SKIP_UNLESS_PRIVILEGE(mountsAllowed(),
+                              "program tests need root: kw-sandbox runs each program in a private mount namespace");
     }
 };
 

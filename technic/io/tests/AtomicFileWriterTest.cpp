@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "ForkedChild.h"
+#include "Privileges.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
 #include "io/AtomicFileWriter.h"
@@ -124,8 +127,7 @@ TEST_F(AtomicFileWriterTest, ASymbolicLinkStaysALinkToTheNewContent)
 }
 TEST_F(AtomicFileWriterTest, KeepsOwnerGroupAndSetIdBits)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "giving a file another owner needs root";
+    SKIP_UNLESS_OWNERS_CAN_BE_CHANGED();
     // A change of owner clears the set-id bits: the mode must come after it.
     const struct
     {
@@ -214,6 +216,42 @@ TEST_F(AtomicFileWriterTest, TheNextWriteRemovesWhatEndedWritersLeft)
     EXPECT_EQ(1, writeFileAtomically(path(longName.c_str()), std::string("new")));
     expected.erase(longEnded);
     expected.insert(longName);
+    EXPECT_EQ(expected, files());
+}
+
+// The suffix is the last ".tmp" of the name: a file whose own name holds
+// ".tmp" has its leftovers removed too.
+TEST_F(AtomicFileWriterTest, LeftoversOfANameHoldingTmpAreRemoved)
+{
+    const std::string ended = std::to_string(endedProcessId());
+    const std::set<std::string> leftovers = {".a.tmp.xml.tmp" + ended, ".a.tmp.xml.tmp" + ended + ".3"};
+    for (const std::string& name : leftovers)
+        writeBytes(path(name.c_str()), "left");
+    EXPECT_EQ(1, writeFileAtomically(path("a.tmp.xml"), std::string("new")));
+    EXPECT_EQ(std::set<std::string>{"a.tmp.xml"}, files());
+}
+
+// A process that the writer may not signal runs: a writer that is not root
+// leaves the temporary file of a running root process (here init's) alone.
+TEST_F(AtomicFileWriterTest, ATemporaryOfAProcessOfAnotherUserStays)
+{
+    SKIP_UNLESS_USER_CAN_BE_GIVEN_UP();
+    const std::set<std::string> leftovers = {".a.xml.tmp1", ".a.xml.tmp1.0"};
+    for (const std::string& name : leftovers)
+        writeBytes(path(name.c_str()), "left");
+    ASSERT_EQ(0, chmod(m_dir.path().c_str(), 0777));
+    const std::string target = path("a.xml");
+    Child writer([&target](const Channel&) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            return 2;
+        // Init runs as root: this process may not signal it.
+        if (kill(1, 0) == 0 || errno != EPERM)
+            return 3;
+        return writeFileAtomically(target, std::string("new")) == 1 ? 0 : 1;
+    });
+    ASSERT_EQ(0, writer.finish()) << "2: root could not be given up; 3: init could be signalled; 1: the write failed";
+    std::set<std::string> expected = leftovers;
+    expected.insert("a.xml");
     EXPECT_EQ(expected, files());
 }
 

@@ -26,6 +26,13 @@ TEST(Utf8Check, TakesExactlyTheFormsOfRfc3629)
         {"\xEF\xBF\xBF", true},          // U+FFFF
         {"\xF0\x90\x80\x80", true},      // U+10000
         {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+        // Each lead byte row at both its ends.
+        {"\xE1\x80\x80", true},          // U+1000
+        {"\xEC\xBF\xBF", true},          // U+CFFF
+        {"\xEC\x9D\xB4", true},          // U+C774, a Hangul syllable
+        {"\xF1\x80\x80\x80", true},      // U+40000
+        {"\xF3\xBF\xBF\xBF", true},      // U+FFFFF
+        {"\xF3\xA0\x84\x80", true},      // U+E0100
         {"caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87", true},
         // Overlong forms.
         {"\xC0\x80", false},
@@ -51,6 +58,10 @@ TEST(Utf8Check, TakesExactlyTheFormsOfRfc3629)
         {"\xC3\x41", false},
         {"\xE4\x41\xAD", false},
         {"\xE4\xB8\xC3\xA9", false},
+        // A byte above the continuation range in third or fourth place.
+        {"x\xE4\xB8\xC3y", false},
+        {"x\xF0\x90\x80\xC3y", false},
+        {"x\xF1\x80\xC0\x80y", false},
         {std::string("\xE4\xB8\0", 3), false},
         // GB2312 bytes.
         {"\xD6\xD0\xCE\xC4", false},

@@ -318,6 +318,16 @@ void setModuleProperty(XmlConfigureTool& tool, const std::string& key, const std
     module->setProperty(key, value);
 }
 
+/// The module's property, or "(none)".
+std::string moduleProperty(const XmlConfigureTool& tool, const std::string& key)
+{
+    SafePointer<XmlConfigureNode> module;
+    std::string value;
+    if (tool.getConfigNode("QAR540", module) == 0 || module->getProperty(key, value) == 0)
+        return "(none)";
+    return value;
+}
+
 /// An edit that sets the module's "sensor" to value.
 Edit setSensor(const std::string& value)
 {
@@ -359,6 +369,10 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         {"a GB2312 file read and written back", gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""),
          ENCODING_UTF8, nullptr,
          "(gb2312)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\xE6\x96\x87\" />\n"},
+        // Each run of the file's own counts as often as the file holds it.
+        {"a GB2312 file holding one run twice", gb2312 + moduleFile(" id=\"\xD6\xD0\" sensor=\"\xD6\xD0\""),
+         ENCODING_UTF8, nullptr,
+         "(gb2312)" "\t<Configure name=\"QAR540\" id=\"\xE4\xB8\xAD\" sensor=\"\xE4\xB8\xAD\" />\n"},
         {"a GB2312 file and a UTF-8 value", gb2312 + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8,
          [](XmlConfigureTool& tool) { setModuleProperty(tool, "id", WEN_UTF8); },
          NOT_WRITTEN},
@@ -498,15 +512,9 @@ TEST_F(XmlConfigureToolTest, LegacyFilesOpenWithCodeOneByteForByte)
         SCOPED_TRACE(::testing::PrintToString(c.value));
         XmlConfigureTool tool;
         const Edit checkAndEdit = [&c](XmlConfigureTool& opened) {
-            SafePointer<XmlConfigureNode> module;
-            ASSERT_EQ(1, opened.getConfigNode("QAR540", module));
-            std::string title;
-            std::string alias;
-            EXPECT_EQ(1, module->getProperty("title", title));
-            EXPECT_EQ(1, module->getProperty("alias", alias));
-            EXPECT_EQ(c.held, title);
-            EXPECT_EQ("x", alias);
-            module->setProperty("sensor", "ascii");
+            EXPECT_EQ(c.held, moduleProperty(opened, "title"));
+            EXPECT_EQ("x", moduleProperty(opened, "alias"));
+            setModuleProperty(opened, "sensor", "ascii");
         };
         ASSERT_EQ(1, updateWith(tool, file(c.label, c.value, ""), ENCODING_UTF8, checkAndEdit));
         const std::string written = readBytes(path("moduleConfig.xml"));
@@ -530,14 +538,8 @@ TEST_F(XmlConfigureToolTest, AReferenceInALegacyFileKeepsItsCharacter)
                              moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "x\" sensor=\"&#x4E2D;\"");
     XmlConfigureTool tool;
     const Edit check = [](XmlConfigureTool& opened) {
-        SafePointer<XmlConfigureNode> module;
-        ASSERT_EQ(1, opened.getConfigNode("QAR540", module));
-        std::string id;
-        std::string sensor;
-        EXPECT_EQ(1, module->getProperty("id", id));
-        EXPECT_EQ(1, module->getProperty("sensor", sensor));
-        EXPECT_EQ(ZHONG_WEN_GB2312 + "x", id);
-        EXPECT_EQ(ZHONG_UTF8, sensor);
+        EXPECT_EQ(ZHONG_WEN_GB2312 + "x", moduleProperty(opened, "id"));
+        EXPECT_EQ(ZHONG_UTF8, moduleProperty(opened, "sensor"));
     };
     EXPECT_EQ(0, updateWith(tool, file, ENCODING_UTF8, check));
 }
@@ -583,11 +585,7 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
     ASSERT_EQ(1, updateWith(tool, declaration + body, ENCODING_UTF8, setSensor("\t\n\r")));
     XmlConfigureTool again;
     ASSERT_EQ(1, again.open(path("moduleConfig.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
-    SafePointer<XmlConfigureNode> module;
-    std::string value;
-    ASSERT_EQ(1, again.getConfigNode("QAR540", module));
-    EXPECT_EQ(1, module->getProperty("sensor", value));
-    EXPECT_EQ("\t\n\r", value);
+    EXPECT_EQ("\t\n\r", moduleProperty(again, "sensor"));
 }
 
 TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
