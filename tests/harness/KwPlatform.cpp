@@ -238,49 +238,48 @@ __attribute__((constructor)) void lookUpFileCalls()
     (void)KW_NEXT(link);
 }
 
-/// Whether a list of "<call>:<path>" entries, separated by commas, names the
-/// call for a path that begins with the entry's path.
-bool listNames(const char* list, const char* call, const char* path)
+/// The first entry "<key>:<path>" of a list of them, separated by commas,
+/// whose key the predicate takes (keyTaken(key, keyLength)) and whose path
+/// begins the given path. @returns the entry, or null when there is none.
+template <typename KeyTaken>
+const char* findEntry(const char* list, const char* path, const KeyTaken& keyTaken)
 {
     if (list == nullptr || path == nullptr)
-        return false;
-    const size_t callLength = strlen(call);
-    for (const char* entry = list; *entry != '\0';) {
-        const char* end = strchr(entry, ',');
-        const size_t entryLength = end != nullptr ? static_cast<size_t>(end - entry) : strlen(entry);
-        if (entryLength > callLength + 1 && strncmp(entry, call, callLength) == 0 && entry[callLength] == ':' &&
-            strncmp(path, entry + callLength + 1, entryLength - callLength - 1) == 0)
-            return true;
-        if (end == nullptr)
-            break;
-        entry = end + 1;
-    }
-    return false;
-}
-
-/// The name limit that KW_PLATFORM_NAME_MAX tells for the path: the first
-/// entry "<bytes>:<path>" whose path begins the given one. @returns false when none does.
-bool toldNameMax(const char* path, long& bytes)
-{
-    const char* list = getenv("KW_PLATFORM_NAME_MAX");
-    if (list == nullptr || path == nullptr)
-        return false;
+        return nullptr;
     for (const char* entry = list; *entry != '\0';) {
         const char* end = strchr(entry, ',');
         const size_t entryLength = end != nullptr ? static_cast<size_t>(end - entry) : strlen(entry);
         const char* colon = static_cast<const char*>(memchr(entry, ':', entryLength));
-        if (colon != nullptr && colon > entry && colon + 1 < entry + entryLength) {
-            const size_t prefixLength = static_cast<size_t>(entry + entryLength - colon - 1);
-            if (strncmp(path, colon + 1, prefixLength) == 0) {
-                bytes = strtol(entry, nullptr, 10);
-                return true;
-            }
-        }
+        if (colon != nullptr && colon + 1 < entry + entryLength && keyTaken(entry, static_cast<size_t>(colon - entry)) &&
+            strncmp(path, colon + 1, static_cast<size_t>(entry + entryLength - colon - 1)) == 0)
+            return entry;
         if (end == nullptr)
             break;
         entry = end + 1;
     }
-    return false;
+    return nullptr;
+}
+
+/// Whether a list of "<call>:<path>" entries, separated by commas, names the
+/// call for a path that begins with the entry's path.
+bool listNames(const char* list, const char* call, const char* path)
+{
+    const size_t callLength = strlen(call);
+    return findEntry(list, path, [call, callLength](const char* key, size_t keyLength) {
+               return keyLength == callLength && strncmp(key, call, callLength) == 0;
+           }) != nullptr;
+}
+
+/// The name limit that KW_PLATFORM_NAME_MAX tells for the path: its first
+/// entry "<bytes>:<path>" whose path begins the given one. @returns false when none does.
+bool toldNameMax(const char* path, long& bytes)
+{
+    const char* entry = findEntry(getenv("KW_PLATFORM_NAME_MAX"), path,
+                                  [](const char*, size_t keyLength) { return keyLength > 0; });
+    if (entry == nullptr)
+        return false;
+    bytes = strtol(entry, nullptr, 10);
+    return true;
 }
 
 /// Whether the list has an entry for the call at all (so that the path need be looked up).
