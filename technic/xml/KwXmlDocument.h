@@ -85,10 +85,11 @@ public:
     /// document as the stream save prints it, and only with a text that a
     /// load of the file (with encoding detection) reads as a document that
     /// prints the same text again, and never when the document took a
-    /// processing instruction for a declaration. @returns true on success; false, with
-    /// the old file unchanged, for a text that would not read back so (some
-    /// documents the library prints so that they parse differently or not
-    /// at all, and an empty document) or a failed write.
+    /// processing instruction for a declaration. @returns true on success;
+    /// false, with the old file unchanged, for such a document, a text that
+    /// would not read back so (some documents the library prints so that
+    /// they parse differently or not at all, and an empty document) or a
+    /// failed write.
     bool SaveFile(const char* path) const;
     /// Saves to the file named by the document's value. @returns as the save by path.
     bool SaveFile() const;
