@@ -52,11 +52,6 @@ bool isRegularFile(FILE* stream)
     return stream != nullptr && fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool startsWithBom(const char* text)
-{
-    return text != nullptr && strncmp(text, BOM, BOM_LENGTH) == 0;
-}
-
 bool namesUtf8(const char* encoding)
 {
     return *encoding == '\0' || strncasecmp(encoding, "UTF-8", 5) == 0 || strncasecmp(encoding, "UTF8", 4) == 0;
@@ -162,7 +157,7 @@ const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data,
     const char* end = TiXmlDocument::Parse(text, data, encoding);
     if (detecting) {
         m_nDetectedEncoding = DETECTED_NONE;
-        m_bReadWithBom = startsWithBom(text);
+        m_bReadWithBom = StartsWithBom(text);
         if (m_bReadWithBom)
             m_nDetectedEncoding = DETECTED_UTF8;
         else
@@ -192,6 +187,11 @@ int KwXmlDocument::PrintToString(std::string& out) const
         return 0;
     out = printer.Str();
     return 1;
+}
+
+bool KwXmlDocument::StartsWithBom(const char* text)
+{
+    return text != nullptr && strncmp(text, BOM, BOM_LENGTH) == 0;
 }
 
 TiXmlDeclaration* KwXmlDocument::FirstDeclaration()

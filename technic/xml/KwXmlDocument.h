@@ -125,6 +125,9 @@ public:
     /// Replaces the declaration's encoding text; its version and standalone
     /// texts and its place in the tree stay. A null text counts as "".
     static void SetEncoding(TiXmlDeclaration& declaration, const char* encoding);
+    /// @returns true when the text begins with the UTF-8 byte-order mark,
+    /// which makes a detecting parse read it as UTF-8.
+    static bool StartsWithBom(const char* text);
     /// @returns the first declaration among the top-level nodes, or null when there is none.
     TiXmlDeclaration* FirstDeclaration();
 

@@ -18,8 +18,6 @@ constexpr const char* SOURCE = "MemXmlConfigureTool";
 constexpr const char* ROOT_TAG = "Configure";
 constexpr const char* NAME = "name";
 constexpr const char* WRITTEN_ENCODING = "utf-8";
-constexpr char BOM[] = "\xEF\xBB\xBF";
-constexpr size_t BOM_LENGTH = sizeof BOM - 1;
 
 bool isAsciiByte(char c)
 {
@@ -66,7 +64,7 @@ bool holdsNonAsciiReference(const std::string& text)
 TiXmlEncoding readingOf(const std::string& text, uint32_t code)
 {
     const bool legacyBytes = code == ENCODING_UTF8 && !isWellFormedUtf8(text) &&
-                             text.compare(0, BOM_LENGTH, BOM) != 0 && !holdsNonAsciiReference(text);
+                             !KwXmlDocument::StartsWithBom(text.c_str()) && !holdsNonAsciiReference(text);
     return legacyBytes ? TIXML_ENCODING_LEGACY : KwXmlDocument::EncodingOfCode(code);
 }
 } // namespace

@@ -103,14 +103,19 @@ inline bool ownersCanBeChanged()
     return allowed;
 }
 
+/// Makes the calling process (a forked child) user and group 65534, for
+/// good. @returns false when it may not.
+inline bool giveUpRoot()
+{
+    return setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
+}
+
 /// Whether this process may give up root for another user (CAP_SETUID and
-/// CAP_SETGID): a forked child becomes user and group 65534.
+/// CAP_SETGID): a forked child tries giveUpRoot.
 inline bool userCanBeGivenUp()
 {
     static const bool allowed = [] {
-        Child probe([](const Channel&) {
-            return setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0 ? 0 : 1;
-        });
+        Child probe([](const Channel&) { return giveUpRoot() ? 0 : 1; });
         return probe.finish() == 0;
     }();
     return allowed;

@@ -242,7 +242,7 @@ TEST_F(AtomicFileWriterTest, ATemporaryOfAProcessOfAnotherUserStays)
     ASSERT_EQ(0, chmod(m_dir.path().c_str(), 0777));
     const std::string target = path("a.xml");
     Child writer([&target](const Channel&) {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+        if (!giveUpRoot())
             return 2;
         // Init runs as root: this process may not signal it.
         if (kill(1, 0) == 0 || errno != EPERM)
