@@ -3,7 +3,9 @@
 # the tests also run in, and the armel build for the camera.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+# CMake's own CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs the
+# builds run; every core otherwise.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 configure_and_build() {
   local dir=$1; shift

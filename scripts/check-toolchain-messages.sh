@@ -22,12 +22,28 @@ configure() {
   fi
 }
 
-# expect <name> <pattern> / refuse <name> <pattern>
+# flat: its input on one line, every run of white space (line ends included)
+# one space. CMake wraps a message at spaces to fit its lines, and where the
+# breaks fall depends on the length of the paths in it (the scratch folder's,
+# under TMPDIR): texts are compared flattened.
+flat() {
+  tr -s '[:space:]' ' '
+}
+
+# said <name> <text>: whether the configure's output holds the text (a fixed
+# string, not a pattern: paths hold dots), whatever CMake's wrapping.
+said() {
+  local text
+  text=$(printf '%s' "$2" | flat)
+  flat <"$scratch/$1.out" | grep -q -F -- "$text"
+}
+
+# expect <name> <text> / refuse <name> <text>
 expect() {
-  grep -q -- "$2" "$scratch/$1.out" || { echo "$1: no \"$2\" in:"; cat "$scratch/$1.out"; status=1; }
+  said "$1" "$2" || { echo "$1: no \"$2\" in:"; cat "$scratch/$1.out"; status=1; }
 }
 refuse() {
-  ! grep -q -- "$2" "$scratch/$1.out" || { echo "$1: \"$2\" in:"; cat "$scratch/$1.out"; status=1; }
+  ! said "$1" "$2" || { echo "$1: \"$2\" in:"; cat "$scratch/$1.out"; status=1; }
 }
 
 configure no-toolchain "$scratch/none/arm-none-linux-gnueabi-"

@@ -5,7 +5,9 @@
 # "threads") under ThreadSanitizer. Ends with one line of totals.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+# CTest's own CTEST_PARALLEL_LEVEL, when set, says how many tests run at
+# once; as many as there are cores otherwise.
+jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 passed=0
 failed=0
 status=0

@@ -6,6 +6,7 @@
 
 #include "CapturedOutput.h"
 #include "FirmwareVersion.h"
+#include "LogLines.h"
 #include "MCUUpdater.h"
 #include "NoteLog.h"
 #include "ScopedTempDir.h"
@@ -17,6 +18,8 @@
 
 // One update try against a simulated controller on a pseudo-terminal (the
 // platform layer answers the line status), and the decisions it is made of.
+// The updater's worker notes its own requests while the try goes on, so the
+// try's notes are checked in their order, not as neighbours.
 
 namespace
 {
@@ -164,8 +167,8 @@ TEST_F(MCUUpdaterTest, NoUpdateNeededSwitchesUploadsOnAfterTheWorkerIsGone)
     SimulatedController::Behaviour behaviour;
     behaviour.answersWorker = true;
     ASSERT_EQ(1, runTry(behaviour));
-    EXPECT_NE(std::string::npos, notes().find("Cur FileVer: 123   Update FileVer: 123  ForceUpdate=0 HigherVer=1\n"
-                                              "Do not need update....\n"));
+    EXPECT_TRUE(writtenInOrder(notes(), {"Cur FileVer: 123   Update FileVer: 123  ForceUpdate=0 HigherVer=1\n",
+                                         "Do not need update....\n"}));
     // The uploads end switched on: no stop-upload follows the start-upload.
     const std::vector<Kind> all = kinds();
     ASSERT_FALSE(all.empty());
@@ -194,7 +197,7 @@ TEST_F(MCUUpdaterTest, AHardwareMismatchEndsTheTryBeforeTheVersion)
     SimulatedController::Behaviour behaviour;
     behaviour.hardwareInfo = {0x12, 0x34, 0x57};
     EXPECT_EQ(0, runTry(behaviour));
-    EXPECT_NE(std::string::npos, notes().find("Cur HardwareInfo: 123457\nUpdate HardwareInfo: 123456\n"));
+    EXPECT_TRUE(writtenInOrder(notes(), {"Cur HardwareInfo: 123457\n", "Update HardwareInfo: 123456\n"}));
     EXPECT_EQ(0U, count(SimulatedController::VERSION));
 
     // Under a mask that leaves the differing digit out they match.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FirmwareImage.h"
+#include "LogLines.h"
 #include "PlatformLog.h"
 #include "Sandbox.h"
 #include "ScopedTempDir.h"
@@ -53,19 +54,6 @@ size_t countOf(const std::string& text, const std::string& piece)
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
         ++count;
     return count;
-}
-
-/// Whether the pieces occur in the text in this order.
-::testing::AssertionResult inOrder(const std::string& text, const std::vector<std::string>& pieces)
-{
-    size_t at = 0;
-    for (const std::string& piece : pieces) {
-        const size_t found = text.find(piece, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing after offset " << at << ": " << piece;
-        at = found + piece.size();
-    }
-    return ::testing::AssertionSuccess();
 }
 
 /// The kicker looks every 2 s for more than 10 whole seconds of uptime since
@@ -231,21 +219,24 @@ TEST_F(PelorinTest, AFullUpdateDeliversTheImageIntact)
     const std::string notes = noteLog();
     EXPECT_EQ(0U, notes.find(BANNER));
     EXPECT_EQ(1U, countOf(notes, "____start GThreadWatchdog thread\n"));
-    EXPECT_TRUE(inOrder(notes, {"================== PelorinImpl =================\n",
-                                "The Update ARMName :MainMCU ,File Name :/mnt/mtd/update/fw.bin\n",
-                                " m_strDeviceName = /dev/ttyS1\n m_nBaudrate = 115200\n",
-                                "MCUUpdater clean Buffer....\n",
-                                "MCUUpdater get HardwareInfo....\n",
-                                "Cur HardwareInfo: 12345678\nUpdate HardwareInfo: 12345f78\n",
-                                "MCUUpdater get Version....\n",
-                                "MCUUpdater check need update....\n",
-                                "Cur FileVer: 123   Update FileVer: 124  ForceUpdate=0 HigherVer=1\n",
-                                "MCUUpdater set MCU to boot....\n",
-                                "MCUUpdater get update signal....\n",
-                                "MCUUpdater X modem start....\n",
-                                "Xmodem start !! \n",
-                                "send flie success !(/mnt/mtd/update/fw.bin)\n",
-                                SUCCEEDED}));
+    // The update's notes in their order; the kicker's and the worker's notes
+    // may come between any two of them.
+    EXPECT_TRUE(writtenInOrder(notes, {"================== PelorinImpl =================\n",
+                                       "The Update ARMName :MainMCU ,File Name :/mnt/mtd/update/fw.bin\n",
+                                       " m_strDeviceName = /dev/ttyS1\n m_nBaudrate = 115200\n",
+                                       "MCUUpdater clean Buffer....\n",
+                                       "MCUUpdater get HardwareInfo....\n",
+                                       "Cur HardwareInfo: 12345678\n",
+                                       "Update HardwareInfo: 12345f78\n",
+                                       "MCUUpdater get Version....\n",
+                                       "MCUUpdater check need update....\n",
+                                       "Cur FileVer: 123   Update FileVer: 124  ForceUpdate=0 HigherVer=1\n",
+                                       "MCUUpdater set MCU to boot....\n",
+                                       "MCUUpdater get update signal....\n",
+                                       "MCUUpdater X modem start....\n",
+                                       "Xmodem start !! \n",
+                                       "send flie success !(/mnt/mtd/update/fw.bin)\n",
+                                       SUCCEEDED}));
     EXPECT_EQ(1U, countOf(notes, "================== PelorinImpl"));
     EXPECT_EQ(0U, countOf(notes, FAILED));
     // The boot loader was asked for once it reported its boot state.
@@ -319,7 +310,7 @@ TEST_F(PelorinTest, ImagesThatCannotBeReadCountAsFailures)
     const SandboxResult result = run({"1", CONFIG, "/mnt/mtd/update", "1"});
     EXPECT_EQ(0, result.status) << result.err;
     const std::string skipped = "The File MainMCU (/mnt/mtd/updatefw.bin) is skipped: can not open the image\n";
-    EXPECT_TRUE(inOrder(noteLog(), {BANNER, skipped, FAILED, skipped, FAILED}));
+    EXPECT_TRUE(writtenInOrder(noteLog(), {BANNER, skipped, FAILED, skipped, FAILED}));
     EXPECT_EQ(0U, countOf(result.out, SUCCEEDED));
     EXPECT_FALSE(m_sandbox.exists(MARKER));
     EXPECT_TRUE(m_peer.receiveAll(100).empty());
@@ -332,10 +323,10 @@ TEST_F(PelorinTest, TheWatchdogKickerOpensOneDeviceAndStopsPromptly)
     EXPECT_EQ(0, result.status) << result.err;
     SCOPED_TRACE(result.out);
     // The thread's own note may come anywhere after the first start.
-    EXPECT_TRUE(inOrder(result.out, {"fds=\n", "open(\"/dev/gpio_wtd\",O_WRONLY) success\n", "start=0\n", "fds=",
-                                     "open(\"/dev/gpio_wtd\",O_WRONLY) success\n",
-                                     "start GThreadWatchdog failed,\tGThreadWatchdog is running..\n", "start=-11\n",
-                                     "fds=", "stop=0 ", "fds=\n"}));
+    EXPECT_TRUE(writtenInOrder(result.out, {"fds=\n", "open(\"/dev/gpio_wtd\",O_WRONLY) success\n", "start=0\n",
+                                            "fds=", "open(\"/dev/gpio_wtd\",O_WRONLY) success\n",
+                                            "start GThreadWatchdog failed,\tGThreadWatchdog is running..\n",
+                                            "start=-11\n", "fds=", "stop=0 ", "fds=\n"}));
     // The second start neither keeps a descriptor of its own nor swaps the
     // running thread's: one and the same descriptor before and after it.
     std::vector<std::string> descriptors;

@@ -11,8 +11,9 @@
 
 #include "TestFiles.h"
 
-// Checking what the logs wrote: their lines, and each line's time stamp,
-// title and text. The files themselves are read with TestFiles.h.
+// Checking what the logs wrote: their lines, each line's time stamp, title
+// and text, and the order of one thread's writes among those of others. The
+// files themselves are read with TestFiles.h.
 
 /// The lines of a text, without their '\n'; a last line without one counts too.
 inline std::vector<std::string> splitLines(const std::string& text)
@@ -23,6 +24,33 @@ inline std::vector<std::string> splitLines(const std::string& text)
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
+}
+
+/// Whether the pieces occur in text in this order, each after the end of the
+/// one before, whatever stands between them. For a log or an output that
+/// several threads write (a program's notes, with its worker's and its
+/// watchdog kicker's among them): give each of one thread's writes as a piece
+/// of its own, in the order that thread made them. One piece made of two
+/// writes would require that no other thread wrote between the two, which
+/// nothing guarantees; a single write lands whole, so a piece may hold its
+/// several lines.
+inline testing::AssertionResult writtenInOrder(const std::string& text, const std::vector<std::string>& pieces)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const size_t found = text.find(pieces[i], at);
+        if (found == std::string::npos) {
+            testing::AssertionResult failure = testing::AssertionFailure();
+            failure << "piece " << i << " \"" << pieces[i] << "\" ";
+            if (text.find(pieces[i]) == std::string::npos)
+                failure << "is missing";
+            else
+                failure << "is not after offset " << at << ", where piece " << i - 1 << " ends";
+            return failure << " in:\n" << text;
+        }
+        at = found + pieces[i].size();
+    }
+    return testing::AssertionSuccess();
 }
 
 /// The wall clock's second now, for the latest bound of a log line's time
