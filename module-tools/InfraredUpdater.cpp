@@ -22,6 +22,13 @@ namespace
 {
 constexpr int INFRARED_MARK = 2;
 
+/// Prints why the tool did not open or write the file. @returns 0.
+int leftUnchanged(const std::string& path, const XmlConfigureTool& tool)
+{
+    printf("%s left unchanged: %s\n", path.c_str(), tool.getFailureReason().c_str());
+    return 0;
+}
+
 /// Appends text to the details of one code node's items.
 /// @returns the number changed, or -1 when the node has no items or an item
 /// has no detail or one that would swallow the text.
@@ -117,17 +124,17 @@ int InfraredUpdater::appendModuleDetail(const std::string& path, const std::stri
 {
     XmlConfigureTool tool;
     if (tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
-        return 0;
+        return leftUnchanged(path, tool);
     // A failure drops the tool without close: the file stays as it was.
     const int changed = appendToDetails(tool, modelNode, hardwareCode, text);
     if (changed < 0)
         return 0;
     if (changed == 0)
         return 1;
-    // The tool holds a file in another charset (GB2312) byte for byte and
-    // writes it back under its own label; a document whose bytes no label
-    // describes is not written, and close fails.
-    return tool.close();
+    // The tool refuses to write a document that would not read back as it
+    // holds it, or under a label that describes its bytes (a GB2312 file is
+    // written under its own); the file then stays as it was.
+    return tool.close() == 1 ? 1 : leftUnchanged(path, tool);
 }
 
 int InfraredUpdater::appendToDetails(XmlConfigureTool& tool, const std::string& modelNode,

@@ -40,8 +40,9 @@ public:
     /// a missing model node, a matching child without items, an item
     /// without detail or with one that leaves a group open (printed: the
     /// text would become part of that group), or a failed write (which
-    /// includes a document that the tool cannot write under a label that
-    /// describes its bytes).
+    /// includes a document that the tool refuses to write, see
+    /// XmlConfigureTool::close). Where the tool does not open or write the
+    /// file, the reason it gives is printed: "<path> left unchanged: <why>".
     int appendModuleDetail(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
                            const std::string& text);
 

@@ -134,15 +134,22 @@ TEST_F(LockedXmlConfigureToolTest, ModeThreeTakesAnyRootOfAFileThatLoads)
 
 TEST_F(LockedXmlConfigureToolTest, ModeThreeAfterAParseErrorWritesOnlyTheNewDocument)
 {
-    writeBytes(m_strPath, "<Configure name=\"x\"><Configure name=\"A\"/><broken");
-    {
-        XmlConfigureTool tool;
-        ASSERT_EQ(1, tool.open(m_strPath, XmlConfigureTool::MODE_OPEN_OR_CREATE));
+    // The second file's instruction, which the library takes for a
+    // declaration, goes with the rest of what the failed parse read.
+    for (const char* broken : {"<Configure name=\"x\"><Configure name=\"A\"/><broken",
+                               "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\n<Configure name=\"x\"><broken"}) {
+        SCOPED_TRACE(broken);
+        writeBytes(m_strPath, broken);
+        {
+            XmlConfigureTool tool;
+            ASSERT_EQ(1, tool.open(m_strPath, XmlConfigureTool::MODE_OPEN_OR_CREATE));
+        }
+        EXPECT_EQ(
+            "<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n<Configure name=\"HardwareConfig\" />\n",
+            readBytes(m_strPath));
+        XmlConfigureTool reader;
+        EXPECT_EQ(1, reader.open(m_strPath, XmlConfigureTool::MODE_READ));
     }
-    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n<Configure name=\"HardwareConfig\" />\n",
-              readBytes(m_strPath));
-    XmlConfigureTool reader;
-    EXPECT_EQ(1, reader.open(m_strPath, XmlConfigureTool::MODE_READ));
 }
 
 TEST_F(LockedXmlConfigureToolTest, UpdateModeWritesBackAtCloseAndAtDestruction)

@@ -110,11 +110,15 @@ TEST_F(ConvertingXmlToolTest, ATextThatDoesNotConvertWholeFailsTheOpen)
         gb2312 + "<!-- \xFF\xFF -->\n",
         // No declaration, neither UTF-8 nor GB2312.
         configNamed("", "\xFF\xFE"),
+        // The converted text, printed under its new label, would lose the
+        // '&' that begins no entity.
+        inGb2312(configNamed("gb2312", ZHONGWEN + "&T")),
     };
     for (const std::string& text : cases) {
         write(text);
         XmlConfigureTool tool;
         EXPECT_EQ(0, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_READ));
+        EXPECT_EQ("it does not convert to the charset it is held in", tool.getFailureReason());
         EXPECT_TRUE(codeNodeNames(tool).empty());
     }
 }

@@ -231,6 +231,44 @@ TEST_F(SiltaneTest, AFailedWriteIsReportedAsAFailure)
     m_sandbox.fillFileSystem("/hd1/moduleConfig/.filler");
     const SandboxResult result = run();
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + FAILED, result.out);
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + MODULE_CONFIG + " left unchanged: it could not be written\n" + FAILED,
+              result.out);
     EXPECT_EQ(config, moduleConfig());
+}
+
+// A module configuration that the configuration tool will not write back
+// stays as it is, and Siltane says why; one that the tool will not even
+// read as it stands is not read at all.
+TEST_F(SiltaneTest, AFileTheToolWillNotWriteIsLeftUnchangedWithTheReason)
+{
+    const auto config = [](const std::string& encoding, const std::string& attributes, const std::string& text) {
+        const std::string item = "\t\t\t<ConfigItem moduleName=\"Sensor16\"" + attributes +
+                                 " detail=\"(isInfrared=2)\">" + text + "</ConfigItem>\n";
+        return moduleConfigText(MODEL, codeNode(CODE, item), encoding);
+    };
+    const std::string unchanged = MODULE_CONFIG + " left unchanged: ";
+    const struct
+    {
+        const char* name;
+        std::string file;
+        std::string out;
+    } cases[] = {
+        // GB2312 bytes (D6 D0 CE C4) that the UTF-8 label does not describe.
+        {"GB2312 bytes labelled utf-8", config("utf-8", " title=\"\xD6\xD0\xCE\xC4x\"", ""),
+         "GPIO38_Value = 1\n" + UPDATE + unchanged + "no charset label describes its bytes\n" + FAILED},
+        {"a text that begins with U+FEFF", config("utf-8", "", "\xEF\xBB\xBFx"),
+         "GPIO38_Value = 1\n" + UPDATE + unchanged + "its reading left out bytes of the file\n" + FAILED},
+        // Read byte for byte, the reference would be held as "-".
+        {"a reference after a GB2312 character", config("gb2312", " note=\"\xB5\xCF&#x4E2D;\"", ""),
+         "parse ModuleConfigure failed, vector size[0]\n" + NO_NEED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sandbox.writeFile(MODULE_CONFIG, c.file);
+        m_sandbox.writeFile(GPIO38, "1\n");
+        const SandboxResult result = run();
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ(c.file, moduleConfig());
+    }
 }

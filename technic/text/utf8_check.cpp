@@ -1,5 +1,7 @@
 #include "text/utf8_check.h"
 
+#include <cstring>
+
 namespace
 {
 // RFC 3629, section 4: the second byte's range depends on the lead byte, so
@@ -64,4 +66,9 @@ bool isWellFormedUtf8(const std::string& text)
         at += length;
     }
     return true;
+}
+
+bool startsWithUtf8Bom(const char* text)
+{
+    return text != nullptr && std::strncmp(text, UTF8_BOM, UTF8_BOM_LENGTH) == 0;
 }

@@ -19,4 +19,12 @@ size_t utf8SequenceLength(const char* bytes, size_t available);
 /// @returns true when the whole text (NUL bytes included) is well-formed UTF-8.
 bool isWellFormedUtf8(const std::string& text);
 
+/// UTF-8's byte-order mark, U+FEFF, which makes a text UTF-8 to the readers
+/// that detect its charset (the XML library's detecting parse among them).
+constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";
+constexpr size_t UTF8_BOM_LENGTH = sizeof UTF8_BOM - 1;
+
+/// @returns true when the NUL-terminated text begins with UTF8_BOM; false for null.
+bool startsWithUtf8Bom(const char* text);
+
 #endif

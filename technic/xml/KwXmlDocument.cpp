@@ -16,7 +16,7 @@
 #include "io/File.h"
 #include "io/FileLock.h"
 #include "text/EncodingCode.h"
-#include "xml/XmlNestingScan.h"
+#include "text/utf8_check.h"
 
 namespace
 {
@@ -42,8 +42,6 @@ constexpr CallSiteLines callSiteLines()
 }
 constexpr CallSiteLines LINES = callSiteLines();
 
-constexpr char BOM[] = "\xEF\xBB\xBF";
-constexpr size_t BOM_LENGTH = sizeof BOM - 1;
 constexpr int FILE_LOCK_WRITE = 1;
 
 bool isRegularFile(FILE* stream)
@@ -143,7 +141,7 @@ const char* KwXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXml
 const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
 {
     // The library would need one call level per level of nesting.
-    const XmlNestingScan::Findings findings = XmlNestingScan::scan(text, encoding, MAX_NESTING);
+    const XmlParseScan::Findings findings = XmlParseScan::scan(text, encoding, MAX_NESTING);
     if (findings.m_bTooDeep) {
         ClearError();
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
@@ -152,18 +150,37 @@ const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data,
     const bool detecting = encoding == TIXML_ENCODING_UNKNOWN;
     // The library appends what it parses to the children already there.
     const TiXmlNode* lastOld = LastChild();
-    m_bInstructionAsDeclaration =
-        (lastOld != nullptr && m_bInstructionAsDeclaration) || findings.m_bInstructionAsDeclaration;
     const char* end = TiXmlDocument::Parse(text, data, encoding);
+    // What the parse read stays in the document also when it stopped with
+    // an error; so does what it misread.
+    if (LastChild() != lastOld)
+        m_misread.merge(findings);
     if (detecting) {
         m_nDetectedEncoding = DETECTED_NONE;
-        m_bReadWithBom = StartsWithBom(text);
+        m_bReadWithBom = startsWithUtf8Bom(text);
         if (m_bReadWithBom)
             m_nDetectedEncoding = DETECTED_UTF8;
         else
             detectEncoding(lastOld == nullptr ? FirstChild() : lastOld->NextSibling());
     }
     return end;
+}
+
+void KwXmlDocument::Clear()
+{
+    TiXmlDocument::Clear();
+    m_misread = XmlParseScan::Findings();
+}
+
+const char* KwXmlDocument::MisreadReason() const
+{
+    if (TookInstructionForDeclaration())
+        return "a processing instruction was read as a declaration, its text lost";
+    if (LeftOutText())
+        return "its reading left out bytes of the file";
+    if (CutReference())
+        return "a character reference above 0x7F would be held as a byte it does not name";
+    return nullptr;
 }
 
 // The first declaration among the new top-level nodes decides, as it decided
@@ -187,11 +204,6 @@ int KwXmlDocument::PrintToString(std::string& out) const
         return 0;
     out = printer.Str();
     return 1;
-}
-
-bool KwXmlDocument::StartsWithBom(const char* text)
-{
-    return text != nullptr && strncmp(text, BOM, BOM_LENGTH) == 0;
 }
 
 TiXmlDeclaration* KwXmlDocument::FirstDeclaration()
@@ -292,7 +304,7 @@ bool KwXmlDocument::printForSave(std::string& text) const
         std::unique_ptr<FILE, decltype(&fclose)> stream(open_memstream(&buffer, &size), &fclose);
         if (stream) {
             if (m_bReadWithBom)
-                fwrite(BOM, 1, BOM_LENGTH, stream.get());
+                fwrite(UTF8_BOM, 1, UTF8_BOM_LENGTH, stream.get());
             TiXmlDocument::Print(stream.get(), 0);
             printed = fflush(stream.get()) == 0 && ferror(stream.get()) == 0;
         }
@@ -338,10 +350,11 @@ bool KwXmlDocument::SaveFile(const char* path) const
     // Some documents print as a text that parses differently or not at all
     // (a byte that takes the closing quote into a value, a declaration
     // printed without its entities), or that reads back the same only
-    // because a processing instruction became a declaration: such a text
+    // because the reading lost something of the file (a processing
+    // instruction that became a declaration, bytes left out): such a text
     // never replaces the file.
     std::string text;
-    if (path == nullptr || m_bInstructionAsDeclaration || !printForSave(text) || !readsBackAsPrinted(text))
+    if (path == nullptr || !CanBePrintedAsRead() || !printForSave(text) || !readsBackAsPrinted(text))
         return false;
     return writeFileAtomically(path, [&text](FILE* stream) { return writeLocked(stream, text) == 1; }) == 1;
 }

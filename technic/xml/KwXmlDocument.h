@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/KwMutex.h"
+#include "xml/XmlParseScan.h"
 
 // The XML library's document with what the framework adds around it:
 // parsing a text held in memory, the encoding that the last detecting parse
@@ -57,11 +58,31 @@ public:
     /// before any detecting parse and after one of a text without declaration.
     int GetEncoding() const { return m_nDetectedEncoding; }
 
-    /// @returns true when a parse that made the content took a processing
-    /// instruction for a declaration (XmlNestingScan::Findings): printed, it
-    /// would be a declaration, its own text lost. Reset by a parse into an
-    /// empty document.
-    bool TookInstructionForDeclaration() const { return m_bInstructionAsDeclaration; }
+    /// What the parses that made the content misread, as XmlParseScan
+    /// finds it. Each parse that added nodes adds what it found, also when
+    /// it stopped with an error (the nodes it read stay in the document);
+    /// Clear drops it with the content, so every load starts afresh.
+    /// @returns true when a parse took a processing instruction for a
+    /// declaration: printed, it would be a declaration, its own text lost.
+    bool TookInstructionForDeclaration() const { return m_misread.m_bInstructionAsDeclaration; }
+    /// @returns true when a parse held less than its text says (skipped a
+    /// U+FEFF, U+FFFE or U+FFFF other than a leading byte-order mark,
+    /// dropped an '&', a reference or a text of white-space references, or
+    /// stopped at text after the root).
+    bool LeftOutText() const { return m_misread.m_bLeavesOutText; }
+    /// @returns true when a parse not in UTF-8 held a character reference
+    /// above 0x7F as one byte, which is not the character it names.
+    bool CutReference() const { return m_misread.m_bCutsReference; }
+    /// @returns true when the content can be printed as it was read: no
+    /// parse misread it in any of the ways above. Both saves by path and
+    /// the configuration tools' writes refuse a document that cannot.
+    bool CanBePrintedAsRead() const { return MisreadReason() == nullptr; }
+    /// @returns why the content cannot be printed as it was read, in words
+    /// to print after a file's name; null when it can.
+    const char* MisreadReason() const;
+    /// Deletes every child, and with them what their parses misread.
+    /// (TiXmlNode::Clear is not virtual: call it on the KwXmlDocument.)
+    void Clear();
 
     /// Prints the document with one TAB per level and "\n" after each line.
     /// @returns 1 and the text in out, or 0 with out untouched.
@@ -84,8 +105,8 @@ public:
     /// Replaces the file at path whole (see AtomicFileWriter) with the
     /// document as the stream save prints it, and only with a text that a
     /// load of the file (with encoding detection) reads as a document that
-    /// prints the same text again, and never when the document took a
-    /// processing instruction for a declaration. @returns true on success;
+    /// prints the same text again, and never when the document cannot be
+    /// printed as it was read (CanBePrintedAsRead). @returns true on success;
     /// false, with the old file unchanged, for such a document, a text that
     /// would not read back so (some documents the library prints so that
     /// they parse differently or not at all, and an empty document) or a
@@ -106,9 +127,11 @@ public:
     void Print(FILE* stream, int depth) const override;
 
     /// The library's parse of a padded copy of the text, with encoding
-    /// detection when encoding is TIXML_ENCODING_UNKNOWN. A text nested
-    /// deeper than MAX_NESTING fails ("Error parsing Element.") before the
-    /// library sees it. @returns where the parse stopped, as the library does.
+    /// detection when encoding is TIXML_ENCODING_UNKNOWN; the content is
+    /// appended to what the document holds, as the library does. A text
+    /// nested deeper than MAX_NESTING fails ("Error parsing Element.")
+    /// before the library sees it. @returns where the parse stopped, as the
+    /// library does.
     const char* Parse(const char* text, TiXmlParsingData* data = nullptr,
                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) override;
 
@@ -125,9 +148,6 @@ public:
     /// Replaces the declaration's encoding text; its version and standalone
     /// texts and its place in the tree stay. A null text counts as "".
     static void SetEncoding(TiXmlDeclaration& declaration, const char* encoding);
-    /// @returns true when the text begins with the UTF-8 byte-order mark,
-    /// which makes a detecting parse read it as UTF-8.
-    static bool StartsWithBom(const char* text);
     /// @returns the first declaration among the top-level nodes, or null when there is none.
     TiXmlDeclaration* FirstDeclaration();
 
@@ -155,7 +175,7 @@ private:
     int m_nDetectedEncoding = DETECTED_NONE;
     // The library keeps its own byte-order-mark flag private.
     bool m_bReadWithBom = false;
-    bool m_bInstructionAsDeclaration = false;
+    XmlParseScan::Findings m_misread;
 };
 
 #endif

@@ -9,7 +9,6 @@
 #include "text/EncodingCode.h"
 #include "text/utf8_check.h"
 #include "xml/KwXmlDocument.h"
-#include "xml/xml_character_reference.h"
 #include "xml/xml_write_check.h"
 
 namespace
@@ -42,63 +41,57 @@ std::vector<std::string> nonAsciiRuns(const std::string& text)
     return runs;
 }
 
-/// Whether the text holds a character reference above 0x7F.
-bool holdsNonAsciiReference(const std::string& text)
-{
-    for (size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
-        uint32_t value = 0;
-        if (readCharacterReference(text, at, value) && value > 0x7F)
-            return true;
-    }
-    return false;
-}
-
-/// How the library reads a text held under the code. Under ENCODING_UTF8 a
-/// text whose bytes are not UTF-8 (a file in GB2312 or ISO-8859-1) is read
-/// as legacy bytes: the library's UTF-8 reading takes a byte of C0 to F7 for
-/// the lead of a longer sequence and steps over what follows it, the
-/// closing quote of a value too, where the legacy reading holds every byte
-/// as it stands, as a UTF-8 reading of UTF-8 does. The legacy reading cuts a
-/// character reference above 0x7F to one byte, though, and does not take a
-/// byte-order mark: a text holding either keeps the UTF-8 reading.
-TiXmlEncoding readingOf(const std::string& text, uint32_t code)
-{
-    const bool legacyBytes = code == ENCODING_UTF8 && !isWellFormedUtf8(text) &&
-                             !KwXmlDocument::StartsWithBom(text.c_str()) && !holdsNonAsciiReference(text);
-    return legacyBytes ? TIXML_ENCODING_LEGACY : KwXmlDocument::EncodingOfCode(code);
-}
 } // namespace
 
 MemXmlConfigureTool::MemXmlConfigureTool() : m_pDocument(new (SOURCE, 8) KwXmlDocument) {}
 
 MemXmlConfigureTool::~MemXmlConfigureTool() = default;
 
+int MemXmlConfigureTool::fail(const std::string& reason)
+{
+    m_strFailure = reason;
+    return 0;
+}
+
 int MemXmlConfigureTool::parse(const std::string& text, uint32_t code)
 {
     // The parse replaces the content the root belonged to.
     m_pRoot = nullptr;
+    m_strFailure.clear();
     if (!m_pDocument->LoadMem(text.c_str(), TIXML_ENCODING_UNKNOWN))
-        return 0;
+        return fail(std::string("it does not parse: ") + m_pDocument->ErrorDesc());
     m_nEncoding = code;
     return 1;
+}
+
+TiXmlEncoding MemXmlConfigureTool::readingOf(const std::string& text, uint32_t code)
+{
+    return code == ENCODING_UTF8 && isWellFormedUtf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
 }
 
 int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
 {
     m_pRoot = nullptr;
-    if (!m_pDocument->LoadMem(text.c_str(), readingOf(text, code)))
-        return 0;
+    m_strFailure.clear();
+    const TiXmlEncoding reading = readingOf(text, code);
+    const char* start = text.c_str();
+    if (reading == TIXML_ENCODING_LEGACY && startsWithUtf8Bom(start))
+        start += UTF8_BOM_LENGTH;
+    if (!m_pDocument->LoadMem(start, reading))
+        return fail(std::string("it does not parse: ") + m_pDocument->ErrorDesc());
+    if (m_pDocument->CutReference())
+        return fail(m_pDocument->MisreadReason());
     // What the text itself holds, to tell its own bytes from new ones when
     // it is printed: each run as often as it stands there.
     m_ownRuns.clear();
-    for (const std::string& run : nonAsciiRuns(text))
+    for (const std::string& run : nonAsciiRuns(start))
         ++m_ownRuns[run];
     const TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     m_strReadLabel = declaration != nullptr ? declaration->Encoding() : "";
     m_pRoot = m_pDocument->FirstChildElement();
-    if (m_pRoot == nullptr || m_pRoot->ValueStr() != ROOT_TAG)
-        return 0;
-    return m_pRoot->Attribute(NAME) != nullptr ? 1 : 0;
+    if (m_pRoot == nullptr || m_pRoot->ValueStr() != ROOT_TAG || m_pRoot->Attribute(NAME) == nullptr)
+        return fail("its root is not \"Configure\" with a \"name\"");
+    return 1;
 }
 
 int MemXmlConfigureTool::create(const std::string& rootName)
@@ -112,19 +105,27 @@ int MemXmlConfigureTool::create(const std::string& rootName)
 
 int MemXmlConfigureTool::getXmlText(std::string& out)
 {
+    m_strFailure.clear();
+    if (!m_pDocument->CanBePrintedAsRead())
+        return fail(m_pDocument->MisreadReason());
     TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     std::string asHeld;
     std::string label;
-    if (m_pDocument->PrintToString(asHeld) == 0 || labelFor(asHeld, declaration != nullptr, label) == 0 ||
-        !holdsOnlyXmlCharacters(asHeld, label == WRITTEN_ENCODING) || !declarationsCanBeWritten(*m_pDocument))
-        return 0;
+    if (m_pDocument->PrintToString(asHeld) == 0)
+        return fail("it could not be printed");
+    if (labelFor(asHeld, declaration != nullptr, label) == 0)
+        return fail("no charset label describes its bytes");
+    if (!holdsOnlyXmlCharacters(asHeld, label == WRITTEN_ENCODING))
+        return fail("it holds characters XML does not allow");
+    if (!declarationsCanBeWritten(*m_pDocument))
+        return fail("its declarations are not as XML allows them");
     if (declaration == nullptr) {
         // No label to set: the bytes go as the label rule let them.
         out = asHeld;
         return 1;
     }
     KwXmlDocument::SetEncoding(*declaration, label.c_str());
-    return m_pDocument->PrintToString(out);
+    return m_pDocument->PrintToString(out) != 0 ? 1 : fail("it could not be printed");
 }
 
 // The label must describe the bytes written. The text's own bytes are in the

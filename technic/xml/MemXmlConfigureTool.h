@@ -1,6 +1,8 @@
 #ifndef MEM_XML_CONFIGURE_TOOL_H
 #define MEM_XML_CONFIGURE_TOOL_H
 
+#include <tinyxml.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,7 +12,6 @@
 #include "xml/XmlConfigureNode.h"
 
 class KwXmlDocument;
-class TiXmlElement;
 
 // The in-memory document of one configuration file: parses a text into it,
 // checks that it is a configuration document (root "Configure" with a
@@ -18,11 +19,11 @@ class TiXmlElement;
 //
 // Owns the document and every element in it; the node views that lookups
 // return point into it and must not outlive it. Each parse replaces the whole
-// content. Under the encoding code ENCODING_UTF8 (text/EncodingCode.h) the
-// text is held as UTF-8; under any other, as legacy bytes.
+// content. How a text is read under an encoding code is readingOf's rule.
 //
-// Results: 1 for success, 0 for failure; lookups and edits return 0 (clear
-// does nothing) while there is no root. Nothing locks: one thread at a time.
+// Results: 1 for success, 0 for failure; a parse, load or print that fails
+// says why in getFailureReason. Lookups and edits return 0 (clear does
+// nothing) while there is no root. Nothing locks: one thread at a time.
 class MemXmlConfigureTool
 {
 public:
@@ -33,12 +34,24 @@ public:
 
     /// Parses with encoding detection and keeps code. @returns 1, or 0 for a parse error.
     int parse(const std::string& text, uint32_t code);
-    /// Parses as KwXmlDocument::EncodingOfCode(code) tells and takes the first
-    /// element as the root; under ENCODING_UTF8 a text whose bytes are not
-    /// UTF-8 is held byte for byte as legacy bytes (unless it begins with a
-    /// byte-order mark or holds a character reference above 0x7F, which keep
-    /// the UTF-8 reading). @returns 1 when it parsed and the root is
-    /// "Configure" with a "name"; 0 otherwise.
+    /// How the library reads a text held under an encoding code
+    /// (text/EncodingCode.h), the one rule for every configuration text:
+    /// - under ENCODING_UTF8, a text whose bytes are UTF-8 (utf8_check.h) is
+    ///   read as UTF-8: each character as it stands, each reference decoded
+    ///   to UTF-8;
+    /// - every other text, under ENCODING_UTF8 one in GB2312 or ISO-8859-1
+    ///   say, is read byte for byte (the library's legacy reading), whatever
+    ///   it holds. Read as UTF-8, a byte of C0 to F7 would be taken for the
+    ///   lead of a longer sequence together with the bytes after it, a value's
+    ///   closing quote, a '<' or an '&' among them. The legacy reading cuts a
+    ///   character reference to one byte, though: a text that holds one above
+    ///   0x7F where it is decoded (in a value or an element text) does not
+    ///   load. It does not take a byte-order mark either: it reads after it.
+    static TiXmlEncoding readingOf(const std::string& text, uint32_t code);
+    /// Parses as readingOf tells and takes the first element as the root.
+    /// @returns 1 when it parsed and the root is "Configure" with a "name";
+    /// 0 for a parse error, such a root missing, or a character reference
+    /// that the reading would hold as a byte it does not name.
     int load(const std::string& text, uint32_t code);
     /// Appends a declaration (1.0, utf-8, no) and a root "Configure" named
     /// rootName, which becomes the root. @returns 1 when the root was linked.
@@ -58,9 +71,13 @@ public:
     /// UTF-8 in a text read as UTF-8 (by its label or by a byte-order mark,
     /// before another label or without a declaration), its own or added;
     /// and when XML would not take the text (xml_write_check.h): characters
-    /// it does not allow, declarations the print would not give back. UTF-8
-    /// is as utf8_check.h tells it.
+    /// it does not allow, declarations strict readers refuse. Nor is a
+    /// document printed that cannot be printed as it was read
+    /// (KwXmlDocument::CanBePrintedAsRead). UTF-8 is as utf8_check.h tells it.
     int getXmlText(std::string& out);
+    /// @returns why the last parse, load or getXmlText failed, in words a
+    /// program can print after the file's name; empty after a success.
+    const std::string& getFailureReason() const { return m_strFailure; }
     /// @returns true when the last detecting parse found UTF-8.
     bool isUtf8() const;
     /// Deletes every child of the root.
@@ -85,6 +102,8 @@ private:
     /// declaration or, when declared is false, without one; 0 when none
     /// describes them.
     int labelFor(const std::string& printed, bool declared, std::string& label) const;
+    /// Keeps the reason. @returns 0.
+    int fail(const std::string& reason);
 
     std::unique_ptr<KwXmlDocument> m_pDocument;
     TiXmlElement* m_pRoot = nullptr;
@@ -94,6 +113,7 @@ private:
     // declaration named.
     std::map<std::string, size_t> m_ownRuns;
     std::string m_strReadLabel;
+    std::string m_strFailure;
 };
 
 #endif

@@ -48,29 +48,49 @@ int XmlConfigureTool::newDocumentText(std::string& text) const
     return fresh.create(m_strRootName) != 0 && fresh.getXmlText(text) != 0 ? 1 : 0;
 }
 
-std::unique_ptr<MemXmlConfigureTool> XmlConfigureTool::readText(const std::string& text, uint32_t code)
+std::unique_ptr<MemXmlConfigureTool> XmlConfigureTool::readText(const std::string& text, uint32_t code,
+                                                                 std::string& failure)
 {
     std::string held;
+    if (textToHold(text, code, held) == 0) {
+        failure = "it does not convert to the charset it is held in";
+        return nullptr;
+    }
     std::unique_ptr<MemXmlConfigureTool> fresh = newHolder();
     // First to learn the declared encoding, then to hold the text as the code asks.
-    if (textToHold(text, code, held) == 0 || fresh->parse(held, code) == 0 || fresh->load(held, code) == 0)
+    if (fresh->parse(held, code) == 0 || fresh->load(held, code) == 0) {
+        failure = fresh->getFailureReason();
         return nullptr;
+    }
     return fresh;
+}
+
+int XmlConfigureTool::fail(const std::string& reason)
+{
+    m_strFailure = reason;
+    return 0;
 }
 
 int XmlConfigureTool::adoptText(const std::string& text, uint32_t code)
 {
-    std::unique_ptr<MemXmlConfigureTool> fresh = readText(text, code);
+    std::string failure;
+    std::unique_ptr<MemXmlConfigureTool> fresh = readText(text, code, failure);
     if (!fresh)
-        return 0;
+        return fail(failure);
     m_pDocument = std::move(fresh);
     m_nEncoding = code;
+    m_strFailure.clear();
     return 1;
 }
 
 int XmlConfigureTool::readsBackAsPrinted(const std::string& text) const
 {
-    const std::unique_ptr<MemXmlConfigureTool> again = readText(text, m_nEncoding);
+    // The print spells every held byte and node in a form of its own (values
+    // escaped, markup around each node), so the same print again means that
+    // the re-read holds what this document holds, whichever reading either
+    // took.
+    std::string failure;
+    const std::unique_ptr<MemXmlConfigureTool> again = readText(text, m_nEncoding, failure);
     std::string printedAgain;
     return again && again->getXmlText(printedAgain) != 0 && printedAgain == text ? 1 : 0;
 }
@@ -78,8 +98,13 @@ int XmlConfigureTool::readsBackAsPrinted(const std::string& text) const
 int XmlConfigureTool::open(const std::string& path, uint32_t code, int mode)
 {
     std::string text;
-    const int haveText = mode == MODE_CREATE ? newDocumentText(text) : XmlFile::readFile(path, text);
-    if (haveText == 0 || adoptText(text, code) == 0)
+    if (mode == MODE_CREATE) {
+        if (newDocumentText(text) == 0)
+            return fail("a new document could not be made");
+    } else if (XmlFile::readFile(path, text) == 0) {
+        return fail("it is missing, empty or cannot be read");
+    }
+    if (adoptText(text, code) == 0)
         return 0;
     m_nOpen = 1;
     m_nMode = mode;
@@ -95,18 +120,24 @@ int XmlConfigureTool::close()
         // without its entities) never replaces the file.
         std::string text;
         std::string written;
-        if (m_pDocument->getXmlText(text) == 0 || readsBackAsPrinted(text) == 0 ||
-            textToWrite(text, m_nEncoding, written) == 0 || XmlFile::writeFile(m_strPath, written) == 0)
-            return 0;
+        if (m_pDocument->getXmlText(text) == 0)
+            return fail(m_pDocument->getFailureReason());
+        if (readsBackAsPrinted(text) == 0)
+            return fail("its print would not open again as the same document");
+        if (textToWrite(text, m_nEncoding, written) == 0)
+            return fail("its print does not convert to UTF-8");
+        if (XmlFile::writeFile(m_strPath, written) == 0)
+            return fail("it could not be written");
     }
     m_nOpen = 0;
+    m_strFailure.clear();
     return 1;
 }
 
 int XmlConfigureTool::create(uint32_t code)
 {
     std::string text;
-    return newDocumentText(text) != 0 ? adoptText(text, code) : 0;
+    return newDocumentText(text) != 0 ? adoptText(text, code) : fail("a new document could not be made");
 }
 
 int XmlConfigureTool::loadText(const std::string& text, uint32_t code)
@@ -116,7 +147,10 @@ int XmlConfigureTool::loadText(const std::string& text, uint32_t code)
 
 int XmlConfigureTool::getXmlText(std::string& out)
 {
-    return m_pDocument->getXmlText(out);
+    if (m_pDocument->getXmlText(out) == 0)
+        return fail(m_pDocument->getFailureReason());
+    m_strFailure.clear();
+    return 1;
 }
 
 int XmlConfigureTool::getConfigNode(const std::string& name, SafePointer<XmlConfigureNode>& node) const

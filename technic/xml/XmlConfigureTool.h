@@ -26,9 +26,10 @@
 // GB2312 or UTF-8 text to it (a text that does not convert whole fails), and
 // close writes UTF-8 labelled "utf-8" (see xml_text_charset.h).
 //
-// Results: 1 for success, 0 for failure; nothing is printed (but "cd -1" in
-// Corvane's copy, for a charset iconv lacks). Nothing locks, within the
-// process or between processes: the last writer of a file wins.
+// Results: 1 for success, 0 for failure, and getFailureReason says why;
+// nothing is printed (but "cd -1" in Corvane's copy, for a charset iconv
+// lacks). Nothing locks, within the process or between processes: the last
+// writer of a file wins.
 class XmlConfigureTool
 {
 public:
@@ -42,14 +43,14 @@ public:
     XmlConfigureTool(const XmlConfigureTool&) = delete;
     XmlConfigureTool& operator=(const XmlConfigureTool&) = delete;
 
-    /// code: the encoding code of the document's text (text/EncodingCode.h):
-    /// ENCODING_UTF8 holds it as UTF-8 (a file whose bytes are not UTF-8, in
-    /// GB2312 say, byte for byte as it stands), any other code as GB2312
-    /// (legacy) bytes; the tool keeps it for every node and item it hands out.
+    /// code: the encoding code of the document's text (text/EncodingCode.h),
+    /// which the tool keeps for every node and item it hands out; how a text
+    /// is read under it is MemXmlConfigureTool::readingOf's rule.
     /// mode: MODE_READ, MODE_UPDATE or MODE_CREATE.
     /// @returns 1 when the file (or mode 3's new document) is a configuration
-    /// document; 0 for a missing, empty or unreadable file, a parse error or
-    /// a root other than "Configure" with a "name".
+    /// document; 0 for a missing, empty or unreadable file, a parse error, a
+    /// root other than "Configure" with a "name", or a text that the reading
+    /// would hold as other than it says (MemXmlConfigureTool::load).
     int open(const std::string& path, uint32_t code, int mode);
     /// Writes the document in modes 2 and 3 when open. @returns 1; 0 when the
     /// document could not be printed (no label fits its bytes, see
@@ -64,6 +65,10 @@ public:
     int loadText(const std::string& text, uint32_t code);
     /// @returns 1 and the printed document, or 0.
     int getXmlText(std::string& out);
+    /// @returns why the last open, close, create, loadText or getXmlText
+    /// failed, in words a program can print after the file's name; empty
+    /// after a success.
+    const std::string& getFailureReason() const { return m_strFailure; }
     uint32_t getEncoding() const { return m_nEncoding; }
     /// @returns true when the text last taken declared UTF-8 (or an empty
     /// encoding); false for another declared encoding or no declaration.
@@ -90,14 +95,17 @@ private:
     /// @returns 1 and the text of a new document with an empty root, or 0.
     int newDocumentText(std::string& text) const;
     /// The text parsed as open reads a file. @returns the document, or null
-    /// when the text is not a configuration document.
-    static std::unique_ptr<MemXmlConfigureTool> readText(const std::string& text, uint32_t code);
+    /// and why when the text is not a configuration document.
+    static std::unique_ptr<MemXmlConfigureTool> readText(const std::string& text, uint32_t code,
+                                                         std::string& failure);
     /// Parses the text into a fresh document and takes it when it is a
     /// configuration document. @returns 1, or 0 with nothing changed.
     int adoptText(const std::string& text, uint32_t code);
     /// @returns 1 when the printed text opens with the tool's code as a
     /// document that prints the same text again, else 0.
     int readsBackAsPrinted(const std::string& text) const;
+    /// Keeps the reason. @returns 0.
+    int fail(const std::string& reason);
 
     std::unique_ptr<MemXmlConfigureTool> m_pDocument;
     int m_nOpen = 0;
@@ -105,6 +113,7 @@ private:
     int m_nMode = 0;
     std::string m_strPath;
     std::string m_strRootName = "HardwareConfig";
+    std::string m_strFailure;
 };
 
 #endif

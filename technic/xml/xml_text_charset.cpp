@@ -6,7 +6,10 @@
 namespace
 {
 /// The text with its first declaration naming the charset of code, printed as
-/// the layer prints documents. @returns 1, or 0 when it does not parse as that code's text.
+/// the layer prints documents (a text without declaration stays as it is).
+/// @returns 1, or 0 when it does not parse as that code's text, or when the
+/// print would not hold all that the text says
+/// (KwXmlDocument::CanBePrintedAsRead).
 int relabel(const std::string& text, uint32_t code, std::string& out)
 {
     KwXmlDocument document;
@@ -17,6 +20,8 @@ int relabel(const std::string& text, uint32_t code, std::string& out)
         out = text;
         return 1;
     }
+    if (!document.CanBePrintedAsRead())
+        return 0;
     KwXmlDocument::SetEncoding(*declaration, getCharsetName(code).c_str());
     return document.PrintToString(out);
 }

@@ -27,7 +27,9 @@ int detectXmlTextEncoding(const std::string& text, uint32_t& code);
 
 /// The text converted from the charset of code from to that of code to, its
 /// first declaration (where it has one) naming the new charset.
-/// @returns 1, or 0 when not the whole text converted or the result does not parse.
+/// @returns 1, or 0 when not the whole text converted, or the result does not
+/// parse or would be printed without some of what it says (an '&' that
+/// begins no entity, say; see KwXmlDocument::CanBePrintedAsRead).
 int convertXmlText(const std::string& text, uint32_t from, uint32_t to, std::string& out);
 
 /// The text as Corvane's tool holds it with the code: converted when its

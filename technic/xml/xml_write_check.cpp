@@ -62,8 +62,6 @@ bool holdsOnlyXmlCharacters(const std::string& printed, bool utf8)
 
 bool declarationsCanBeWritten(const KwXmlDocument& document)
 {
-    if (document.TookInstructionForDeclaration())
-        return false;
     DeclarationCheck check;
     document.Accept(&check);
     return check.writable();

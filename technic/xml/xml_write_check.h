@@ -18,11 +18,11 @@ class KwXmlDocument;
 /// is judged wherever it stands, in a comment too.
 bool holdsOnlyXmlCharacters(const std::string& printed, bool utf8);
 
-/// @returns false when the document holds a declaration that printing would
-/// not give back: one read from a processing instruction whose name only
-/// begins with "xml", such as xml-stylesheet (the library takes it for a
-/// declaration and keeps none of its text), more than one, one without
-/// version, encoding and standalone, or one inside an element.
+/// @returns false when the document holds declarations that strict readers
+/// refuse: more than one, one without version, encoding and standalone
+/// ("<?xml?>", which the print would label without a version), or one inside
+/// an element. (A processing instruction that the library took for a
+/// declaration is caught before: KwXmlDocument::CanBePrintedAsRead.)
 bool declarationsCanBeWritten(const KwXmlDocument& document);
 
 #endif

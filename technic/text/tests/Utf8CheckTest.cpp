@@ -81,3 +81,12 @@ TEST(Utf8Check, ASequenceIsReadOnlyWithinTheBytesAvailable)
     EXPECT_EQ(1u, utf8SequenceLength("A\xE4", 2));
     EXPECT_EQ(4u, utf8SequenceLength("\xF0\x9F\x98\x80rest", 8));
 }
+
+TEST(Utf8Check, TheByteOrderMarkIsItsThreeBytesAtTheStart)
+{
+    EXPECT_TRUE(startsWithUtf8Bom("\xEF\xBB\xBF"));
+    EXPECT_TRUE(startsWithUtf8Bom("\xEF\xBB\xBF<a/>"));
+    for (const char* text : {"", "\xEF\xBB", "\xEF\xBB\xBE<a/>", " \xEF\xBB\xBF", "\xEF\xBF\xBF"})
+        EXPECT_FALSE(startsWithUtf8Bom(text)) << testing::PrintToString(text);
+    EXPECT_FALSE(startsWithUtf8Bom(nullptr));
+}

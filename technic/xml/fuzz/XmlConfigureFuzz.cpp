@@ -8,13 +8,14 @@
 // way a program stores a text it took from elsewhere), and the bytes before
 // it are the file.
 //
-// Findings: a crash; a close that reports failure but changed the file; a
-// close that wrote a document that could not be printed; a written file
+// Findings: a crash; an open or close that fails without saying why; a
+// close that reports failure but changed the file; a close that wrote a
+// document that could not be printed; a written file
 // that does not open again, or that opens as another document than the one
 // written (its print is not the written file byte for byte); a written file
 // labelled utf-8 whose bytes are not UTF-8; a text whose bytes are not UTF-8
-// (without byte-order mark or character references) that the two codes do
-// not open alike, as the same bytes.
+// that the two codes do not open alike, as the same bytes (both read it byte
+// for byte: MemXmlConfigureTool::readingOf).
 //
 // The same file also goes through the document's own save by path, as
 // Drovask's tool saves it (loaded with detection, the value set on the
@@ -101,8 +102,10 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     const std::string path = fuzzScratch().file("config.xml");
     writeBytes(path, file);
     XmlConfigureTool tool;
-    if (tool.open(path, code, XmlConfigureTool::MODE_UPDATE) != 1)
+    if (tool.open(path, code, XmlConfigureTool::MODE_UPDATE) != 1) {
+        KW_FUZZ_CHECK(!tool.getFailureReason().empty());
         return;
+    }
     lookThrough(tool);
     if (value != nullptr)
         storeValue(tool, *value, code);
@@ -110,6 +113,7 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     std::string printed;
     const bool printable = tool.getXmlText(printed) == 1;
     if (tool.close() != 1) {
+        KW_FUZZ_CHECK(!tool.getFailureReason().empty());
         KW_FUZZ_CHECK(readBytes(path) == file);
         return;
     }
@@ -121,12 +125,11 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     KW_FUZZ_CHECK(!labelledUtf8(written) || isWellFormedUtf8(written));
 }
 
-/// A text in another charset (GB2312, ISO-8859-1) is held byte for byte
-/// under ENCODING_UTF8 as under the legacy code. Only a byte-order mark or a
-/// character reference above 0x7F keeps the UTF-8 reading.
+/// A text in another charset (GB2312, ISO-8859-1) has one reading under
+/// ENCODING_UTF8 and under the legacy code.
 void checkLegacyBytesHeldAlike(const std::string& file)
 {
-    if (isWellFormedUtf8(file) || file.compare(0, 3, "\xEF\xBB\xBF") == 0 || file.find("&#") != std::string::npos)
+    if (isWellFormedUtf8(file))
         return;
     XmlConfigureTool utf8Code;
     XmlConfigureTool legacyCode;

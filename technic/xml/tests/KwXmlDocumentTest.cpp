@@ -415,6 +415,12 @@ TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherD
         // Read as a declaration, printed as one without its own text.
         {"a stylesheet instruction", "<?xml-stylesheet version=\"1.0\" href=\"style.xsl\"?>\n<Configure name=\"a\" />",
          nullptr},
+        // Read back, the print holds what was read; only the file said more.
+        {"text after U+FEFF that the UTF-8 reading skips",
+         UTF8_DECLARATION + "<Configure name=\"a\">\xEF\xBB\xBFx</Configure>", nullptr},
+        {"a lone ampersand", UTF8_DECLARATION + "<Configure name=\"AT&T\" />", nullptr},
+        {"a reference the legacy reading cuts to one byte",
+         GB2312_DECLARATION + "<Configure name=\"&#x4E2D;\" />", nullptr},
         // A load of an empty file fails.
         {"an empty document", "", [](KwXmlDocument& document) { document.Clear(); }},
     };
@@ -453,6 +459,52 @@ TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherD
     KwXmlDocument again;
     ASSERT_TRUE(again.LoadFile(file));
     EXPECT_EQ(GB2312_VALUE, again.RootElement()->Attribute("value"));
+}
+
+// What a parse misread belongs to the content it made: Clear drops it, so a
+// document cleared and built anew saves, and a load starts afresh.
+TEST_F(KwXmlDocumentFileTest, WhatAParseMisreadGoesWithItsContent)
+{
+    const std::string instruction = "<?xml-stylesheet href=\"s.xsl\"?>\n";
+    const std::string file = path("configRelation.xml");
+    const auto buildAnew = [](KwXmlDocument& document) {
+        document.Clear();
+        document.ClearError();
+        document.LinkEndChild(new TiXmlDeclaration("1.0", "gb2312", "no"));
+        document.LinkEndChild(new TiXmlElement("Configure"))->ToElement()->SetAttribute("name", "HardwareConfig");
+    };
+    for (const bool parses : {true, false}) {
+        SCOPED_TRACE(parses ? "after a text that parsed" : "after a text that stopped with an error");
+        KwXmlDocument document;
+        EXPECT_EQ(parses, document.LoadMem((instruction + (parses ? "<a/>" : "<a>")).c_str()));
+        // What it read before the error is in the document, the instruction too.
+        EXPECT_TRUE(document.TookInstructionForDeclaration());
+        EXPECT_FALSE(document.SaveFile(file));
+        buildAnew(document);
+        EXPECT_TRUE(document.CanBePrintedAsRead());
+        ASSERT_TRUE(document.SaveFile(file));
+        EXPECT_EQ("<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n<Configure name=\"HardwareConfig\" />\n",
+                  readBytes(file));
+    }
+    // A parse appended to the content adds to what the content misread.
+    KwXmlDocument appended;
+    ASSERT_TRUE(appended.LoadMem((instruction + "<a/>").c_str()));
+    appended.Parse("<b/>", nullptr, TIXML_ENCODING_UTF8);
+    EXPECT_TRUE(appended.TookInstructionForDeclaration());
+    appended.Parse("<c>\xEF\xBB\xBFx</c>", nullptr, TIXML_ENCODING_UTF8);
+    EXPECT_TRUE(appended.TookInstructionForDeclaration());
+    EXPECT_TRUE(appended.LeftOutText());
+    // Stopped at the nesting bound, a parse reads nothing and finds nothing.
+    std::string deep = instruction;
+    for (int level = 0; level <= KwXmlDocument::MAX_NESTING; ++level)
+        deep += "<a>";
+    ASSERT_FALSE(appended.LoadMem(deep.c_str()));
+    EXPECT_EQ(nullptr, appended.FirstChild());
+    EXPECT_TRUE(appended.CanBePrintedAsRead());
+    // So does one that begins with no node: the library stops at once.
+    ASSERT_FALSE(appended.LoadMem("stray text <a/>"));
+    EXPECT_EQ(nullptr, appended.FirstChild());
+    EXPECT_TRUE(appended.CanBePrintedAsRead());
 }
 
 TEST_F(KwXmlDocumentFileTest, EachLoadWaitsForAnotherProcesssWriteLock)

@@ -529,19 +529,135 @@ TEST_F(XmlConfigureToolTest, LegacyFilesOpenWithCodeOneByteForByte)
               readBytes(path("moduleConfig.xml")));
 }
 
-// A character reference above 0x7F in such a file is decoded to UTF-8, as
-// before, never cut to one byte; UTF-8 beside the file's GB2312 has no label
-// to be written under.
-TEST_F(XmlConfigureToolTest, AReferenceInALegacyFileKeepsItsCharacter)
+// A text whose bytes are not UTF-8 has one reading, byte for byte, whatever
+// it holds. Where that reading decodes a character reference above 0x7F (in
+// a value or an element text) it would hold one byte, not the character the
+// reference names: such a file does not open, and says why. The UTF-8
+// reading, which would decode it, takes a lead byte together with the bytes
+// after it, a reference's '&' or a quote among them.
+TEST_F(XmlConfigureToolTest, AReferenceTheByteReadingWouldCutRefusesTheOpen)
 {
-    const std::string file = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n" +
-                             moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "x\" sensor=\"&#x4E2D;\"");
-    XmlConfigureTool tool;
-    const Edit check = [](XmlConfigureTool& opened) {
-        EXPECT_EQ(ZHONG_WEN_GB2312 + "x", moduleProperty(opened, "id"));
-        EXPECT_EQ(ZHONG_UTF8, moduleProperty(opened, "sensor"));
+    const std::string gb2312 = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
+    const struct
+    {
+        const char* name;
+        std::string file;
+        uint32_t code;
+    } cases[] = {
+        {"after a GB2312 character", gb2312 + moduleFile(" note=\"\xB5\xCF&#x4E2D;\""), ENCODING_UTF8},
+        {"after an ISO-8859-1 character", latin1 + moduleFile(" title=\"Caf\xE9 &#xE9;\""), ENCODING_UTF8},
+        {"in element text", latin1 + "<Configure name=\"a\">caf\xE9&#8364;</Configure>\n", ENCODING_UTF8},
+        {"between 0x80 and 0xFF beside GB2312 bytes",
+         gb2312 + moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\" sensor=\"&#xE9;\""), ENCODING_UTF8},
+        {"in decimal", gb2312 + moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\" sensor=\"&#233;\""), ENCODING_UTF8},
+        // Read as UTF-8, the lead bytes before the quotes would take the
+        // second and third children into the first one's value.
+        {"beside values ending in lead bytes",
+         gb2312 + "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"A\xB5\" r=\"&#x4E2D;\" />\n"
+                  "\t<Configure name=\"B\xB5\" />\n\t<Configure name=\"C\" />\n</Configure>\n",
+         ENCODING_UTF8},
+        {"under the legacy code", moduleFile(" sensor=\"&#x4E2D;\""), ENCODING_GB2312},
     };
-    EXPECT_EQ(0, updateWith(tool, file, ENCODING_UTF8, check));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("moduleConfig.xml"), c.file);
+        XmlConfigureTool tool;
+        EXPECT_EQ(0, tool.open(path("moduleConfig.xml"), c.code, XmlConfigureTool::MODE_UPDATE));
+        EXPECT_EQ("a character reference above 0x7F would be held as a byte it does not name",
+                  tool.getFailureReason());
+        EXPECT_EQ(0, tool.loadText(c.file, c.code));
+    }
+}
+
+// Quoted in a comment, a CDATA section or an instruction a reference is
+// text that no reading decodes: it changes nothing in how a file is read.
+// XML has no "&#X" reference.
+TEST_F(XmlConfigureToolTest, QuotedReferencesLeaveALegacyFileReadByteForByte)
+{
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
+    const std::string gb2312 = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n";
+    // Three children, two of them with values that end in a lead byte of UTF-8.
+    const auto children = [](const std::string& label, const std::string& quoted) {
+        return "<?xml version=\"1.0\" encoding=\"" + label + "\"?>\n" + quoted +
+               "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\" title=\"caf\xE9\" />\n"
+               "\t<Configure name=\"B\" title=\"\xB5\xCF&amp;x\" />\n\t<Configure name=\"C\" />\n</Configure>\n";
+    };
+    const char* const quotes[] = {
+        "<!-- &#233; -->\n",
+        "<!-- &#X4E2D; -->\n",
+        "<?xml-stylesheet href=\"&#233;\"?>\n",
+        "",
+    };
+    for (const std::string label : {"iso-8859-1", "gb2312"}) {
+        for (const char* quoted : quotes) {
+            SCOPED_TRACE(label + ", " + testing::PrintToString(quoted));
+            XmlConfigureTool tool;
+            writeBytes(path("moduleConfig.xml"), children(label, quoted));
+            ASSERT_EQ(1, tool.open(path("moduleConfig.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE))
+                << tool.getFailureReason();
+            XmlConfigureNodeList nodes;
+            EXPECT_EQ(1, tool.getAllConfigNodeList(nodes));
+            ASSERT_EQ(3u, nodes.size());
+            EXPECT_EQ("caf\xE9", moduleProperty(tool, "title"));
+            std::string title;
+            EXPECT_EQ(1, nodes[1]->getProperty("title", title));
+            EXPECT_EQ("\xB5\xCF&x", title);
+        }
+    }
+    // A CDATA section in element text, written back as it was.
+    const std::string cdata = latin1 + moduleFile(" title=\"caf\xE9\"") + "<!-- <![CDATA[&#233;]]> -->\n";
+    const std::string withSection = gb2312 + "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\" "
+                                             "title=\"\xB5\xCF\"><![CDATA[&#233;]]></Configure>\n</Configure>\n";
+    for (const std::string& file : {cdata, withSection}) {
+        SCOPED_TRACE(testing::PrintToString(file));
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, updateWith(tool, file, ENCODING_UTF8, setSensor("ascii")));
+        const std::string written = readBytes(path("moduleConfig.xml"));
+        EXPECT_NE(std::string::npos, written.find("&#233;"));
+        EXPECT_NE(std::string::npos, written.find(" sensor=\"ascii\""));
+    }
+}
+
+// The UTF-8 reading skips U+FEFF, U+FFFE and U+FFFF where it skips white
+// space, the library drops an '&' that begins no entity, and it stops at
+// text after the root: a document read so holds less than its file says,
+// and is never written back in its place. It opens, for reading.
+TEST_F(XmlConfigureToolTest, AFileTheReadingLeftBytesOutOfIsNotWritten)
+{
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const std::string gb2312 = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n";
+    const auto withText = [](const std::string& declaration, const std::string& text) {
+        return declaration + "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\">" + text +
+               "</Configure>\n</Configure>\n";
+    };
+    const struct
+    {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"element text that begins with U+FEFF", withText(utf8, BOM + "x")},
+        {"element text that begins with U+FFFF", withText(utf8, "\xEF\xBF\xBFx")},
+        // The GB2312 bytes of two characters that happen to be UTF-8 too.
+        {"a GB2312 file whose text is U+FEFF and a character in UTF-8", withText(gb2312, BOM + ZHONG_UTF8)},
+        {"a lone ampersand", utf8 + moduleFile(" note=\"AT&T\"")},
+        {"text after the root", utf8 + moduleFile("") + "stray\n<!-- lost -->\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlConfigureTool tool;
+        EXPECT_EQ(0, updateWith(tool, c.file, ENCODING_UTF8, setSensor("ascii")));
+        EXPECT_EQ("its reading left out bytes of the file", tool.getFailureReason());
+        XmlConfigureTool reader;
+        EXPECT_EQ(1, reader.open(path("moduleConfig.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
+    }
+    // In a value the reading keeps them.
+    XmlConfigureTool tool;
+    const std::string kept = utf8 + moduleFile(" note=\"" + BOM + "x\xEF\xBF\xBDy\"");
+    ASSERT_EQ(1, updateWith(tool, kept, ENCODING_UTF8, setSensor("ascii")));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"HardwareConfig\">\n"
+              "\t<Configure name=\"QAR540\" note=\"" + BOM + "x\xEF\xBF\xBDy\" sensor=\"ascii\" />\n</Configure>\n",
+              readBytes(path("moduleConfig.xml")));
 }
 
 // The XML library reads more than XML allows and prints some of it so that
@@ -560,7 +676,12 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
         {"a stylesheet instruction after the declaration",
          declaration + "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\n" + body, nullptr},
         {"a stylesheet instruction without declaration", "<?xml-stylesheet href=\"s.xsl\"?>\n" + body, nullptr},
-        {"a second declaration", declaration + "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body, nullptr},
+        {"a model instruction after the declaration",
+         declaration + "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body, nullptr},
+        // Declarations proper that strict readers refuse: two contradictory
+        // labels, and one without a version.
+        {"a second declaration", declaration + "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n" + body, nullptr},
+        {"an empty declaration", "<?xml?>\n" + body, nullptr},
         {"a lone stylesheet instruction with a version",
          "<?xml-stylesheet version=\"1.0\" href=\"style.xsl\"?>\n" + body, nullptr},
         {"a lone model instruction with a version", "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body,

@@ -1,0 +1,75 @@
+#ifndef XML_PARSE_SCAN_H
+#define XML_PARSE_SCAN_H
+
+#include <tinyxml.h>
+
+// Walks a text, without recursion, as the XML library's parse would read it,
+// and tells what that parse would do that the framework must know of before
+// or after it:
+// - nest elements deeper than a bound: the library parses each element one
+//   call level below its parent, so a text nested some ten thousand levels
+//   deep overflows the stack; the scan runs first and lets such a text fail
+//   as a parse error instead;
+// - take a processing instruction for a declaration;
+// - leave bytes of the text out of what it holds;
+// - hold a character reference as a byte other than the character it names.
+//
+// The scan steps through the text with the library's own steps for white
+// space, names, characters and entities: in UTF-8 a multi-byte lead byte,
+// and anywhere an entity, can step over a quote or a '<', and a scan that
+// read the bytes one by one would then see markup where the library sees a
+// value, or the other way round. For a detecting parse it reads the first
+// declaration's encoding as the library does and goes on in the encoding
+// that chooses. Once the library's parse would stop with an error, what the
+// scan makes of the rest does not matter: it stops there too, or near.
+//
+// The text must be followed by NUL padding as every parse of KwXmlDocument
+// is (the library's steps may pass the terminating NUL). Stateless: any
+// thread may call it.
+class XmlParseScan : private TiXmlBase
+{
+public:
+    XmlParseScan() = delete;
+
+    /// What a scan found in a text.
+    struct Findings
+    {
+        /// The parse would enter an element nested deeper than the bound.
+        bool m_bTooDeep = false;
+        /// The parse would take a processing instruction for a declaration:
+        /// the library reads every one whose name begins with "xml" (any
+        /// case, such as xml-stylesheet) as one, keeping none of its text. A
+        /// declaration proper is named exactly "xml".
+        bool m_bInstructionAsDeclaration = false;
+        /// The parse would hold less than the text says:
+        /// - the UTF-8 reading skips U+FEFF, U+FFFE and U+FFFF (EF BB BF,
+        ///   EF BF BE, EF BF BF) wherever it skips white space, not only as
+        ///   the byte-order mark that begins a text;
+        /// - an '&' that begins no entity the library knows is dropped (the
+        ///   library keeps the bytes after it);
+        /// - the UTF-8 reading drops a reference above 0x1FFFFF;
+        /// - an element text of nothing but references to white space is
+        ///   taken for blank and dropped whole;
+        /// - the parse ends, without error, at a top-level byte that begins
+        ///   no node (text after the root, say): nothing after it is held.
+        bool m_bLeavesOutText = false;
+        /// A reading that is not UTF-8 (legacy, or a detecting parse before
+        /// it found a declaration) would hold a character reference above
+        /// 0x7F in a value or an element text as one byte, the low byte of
+        /// its value: "&#x4E2D;" as "-".
+        bool m_bCutsReference = false;
+
+        /// Adds what another scan found.
+        void merge(const Findings& other);
+    };
+
+    /// Scans the text as parsing it with the given encoding would read it,
+    /// up to an element nested deeper than maxDepth (the root element is at
+    /// depth 1), where the scan stops. A null or empty text finds nothing.
+    static Findings scan(const char* text, TiXmlEncoding encoding, int maxDepth);
+
+private:
+    class Walk;
+};
+
+#endif
