@@ -48,7 +48,8 @@ int XmlConfigureTool::open(const std::string& path, int mode)
         m_strPath = path;
         return 1;
     }
-    if (!load(path) || !isConfigurationRoot(m_pDocument->FirstChildElement())) {
+    // A value read other than the file says it would lead the loader astray.
+    if (!load(path) || m_pDocument->CutReference() || !isConfigurationRoot(m_pDocument->FirstChildElement())) {
         m_pDocument.reset();
         return 0;
     }

@@ -81,6 +81,13 @@ TEST_F(LockedXmlConfigureToolTest, ReadModeWantsARootConfigureWithAName)
         {"<?xml version=\"1.0\"?>", 0},
         {"<Configure name=\"x\"><broken", 0},
         {"", 0},
+        // Read byte for byte as gb2312 declares, the reference would be "-".
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
+         "path=\"&#x4E2D;\"/></Configure>",
+         0},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
+         "path=\"&#x4E2D;\"/></Configure>",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
