@@ -1,6 +1,5 @@
 #include "xml/KwXmlDocument.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -48,11 +47,6 @@ bool isRegularFile(FILE* stream)
 {
     struct stat status{};
     return stream != nullptr && fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool namesUtf8(const char* encoding)
-{
-    return *encoding == '\0' || strncasecmp(encoding, "UTF-8", 5) == 0 || strncasecmp(encoding, "UTF8", 4) == 0;
 }
 
 // Holds a FileLock for one scope; the unlock is made on every way out.
@@ -174,12 +168,14 @@ void KwXmlDocument::Clear()
 
 const char* KwXmlDocument::MisreadReason() const
 {
+    // A cut reference first: it alone refuses a configuration text's load,
+    // which gives this reason.
+    if (CutReference())
+        return "a character reference above 0x7F would be held as a byte it does not name";
     if (TookInstructionForDeclaration())
         return "a processing instruction was read as a declaration, its text lost";
     if (LeftOutText())
         return "its reading left out bytes of the file";
-    if (CutReference())
-        return "a character reference above 0x7F would be held as a byte it does not name";
     return nullptr;
 }
 
@@ -189,7 +185,7 @@ void KwXmlDocument::detectEncoding(const TiXmlNode* firstNewNode)
 {
     for (const TiXmlNode* node = firstNewNode; node != nullptr; node = node->NextSibling()) {
         if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
-            m_nDetectedEncoding = namesUtf8(declaration->Encoding()) ? DETECTED_UTF8 : DETECTED_OTHER;
+            m_nDetectedEncoding = XmlParseScan::namesUtf8(declaration->Encoding()) ? DETECTED_UTF8 : DETECTED_OTHER;
             return;
         }
     }

@@ -40,7 +40,6 @@ std::vector<std::string> nonAsciiRuns(const std::string& text)
     }
     return runs;
 }
-
 } // namespace
 
 MemXmlConfigureTool::MemXmlConfigureTool() : m_pDocument(new (SOURCE, 8) KwXmlDocument) {}
@@ -66,7 +65,7 @@ int MemXmlConfigureTool::parse(const std::string& text, uint32_t code)
 
 TiXmlEncoding MemXmlConfigureTool::readingOf(const std::string& text, uint32_t code)
 {
-    return code == ENCODING_UTF8 && isWellFormedUtf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    return isWellFormedUtf8(text) ? KwXmlDocument::EncodingOfCode(code) : TIXML_ENCODING_LEGACY;
 }
 
 int MemXmlConfigureTool::load(const std::string& text, uint32_t code)

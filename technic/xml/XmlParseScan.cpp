@@ -102,14 +102,15 @@ void XmlParseScan::Walk::document()
     }
 }
 
-// The choice of TiXmlDocument::Parse: UTF-8 for an empty encoding and for one
-// that begins with "UTF-8" or "UTF8" in any case, legacy for any other.
+bool XmlParseScan::namesUtf8(const char* encoding)
+{
+    return *encoding == '\0' || strncasecmp(encoding, "UTF-8", 5) == 0 || strncasecmp(encoding, "UTF8", 4) == 0;
+}
+
+// The choice of TiXmlDocument::Parse.
 void XmlParseScan::Walk::takeDeclaredEncoding()
 {
-    const char* declared = m_strDeclaredEncoding.c_str();
-    const bool utf8 = *declared == '\0' || strncasecmp(declared, "UTF-8", 5) == 0 ||
-                      strncasecmp(declared, "UTF8", 4) == 0;
-    m_eEncoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    m_eEncoding = namesUtf8(m_strDeclaredEncoding.c_str()) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
 }
 
 // TiXmlBase::SkipWhiteSpace. In UTF-8 it also skips U+FEFF, U+FFFE and

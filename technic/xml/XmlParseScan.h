@@ -68,6 +68,12 @@ public:
     /// depth 1), where the scan stops. A null or empty text finds nothing.
     static Findings scan(const char* text, TiXmlEncoding encoding, int maxDepth);
 
+    /// The library's choice for a detecting parse that meets a declaration of
+    /// this encoding: @returns true (read the rest as UTF-8) for an empty
+    /// encoding and one that begins with "UTF-8" or "UTF8" in any case;
+    /// false (legacy) for any other.
+    static bool namesUtf8(const char* encoding);
+
 private:
     class Walk;
 };

@@ -558,6 +558,9 @@ TEST_F(XmlConfigureToolTest, AReferenceTheByteReadingWouldCutRefusesTheOpen)
                   "\t<Configure name=\"B\xB5\" />\n\t<Configure name=\"C\" />\n</Configure>\n",
          ENCODING_UTF8},
         {"under the legacy code", moduleFile(" sensor=\"&#x4E2D;\""), ENCODING_GB2312},
+        // The reason is the reference, also beside another misreading.
+        {"behind a stylesheet instruction",
+         gb2312 + "<?xml-stylesheet href=\"s.xsl\"?>\n" + moduleFile(" sensor=\"\xB5\xCF&#x4E2D;\""), ENCODING_UTF8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
