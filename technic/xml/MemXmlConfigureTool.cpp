@@ -2,9 +2,6 @@
 
 #include <tinyxml.h>
 
-#include <map>
-#include <vector>
-
 #include "core/KwNew.h"
 #include "text/EncodingCode.h"
 #include "text/utf8_check.h"
@@ -17,29 +14,6 @@ constexpr const char* SOURCE = "MemXmlConfigureTool";
 constexpr const char* ROOT_TAG = "Configure";
 constexpr const char* NAME = "name";
 constexpr const char* WRITTEN_ENCODING = "utf-8";
-
-bool isAsciiByte(char c)
-{
-    return static_cast<unsigned char>(c) < 0x80;
-}
-
-/// The runs of bytes of 0x80 and above in a text, each as long as it goes, in order.
-std::vector<std::string> nonAsciiRuns(const std::string& text)
-{
-    std::vector<std::string> runs;
-    size_t start = 0;
-    while (start < text.size()) {
-        while (start < text.size() && isAsciiByte(text[start]))
-            ++start;
-        size_t end = start;
-        while (end < text.size() && !isAsciiByte(text[end]))
-            ++end;
-        if (end > start)
-            runs.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return runs;
-}
 } // namespace
 
 MemXmlConfigureTool::MemXmlConfigureTool() : m_pDocument(new (SOURCE, 8) KwXmlDocument) {}
@@ -82,9 +56,7 @@ int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
         return fail(m_pDocument->MisreadReason());
     // What the text itself holds, to tell its own bytes from new ones when
     // it is printed: each run as often as it stands there.
-    m_ownRuns.clear();
-    for (const std::string& run : nonAsciiRuns(start))
-        ++m_ownRuns[run];
+    m_ownRuns = OwnByteRuns(start);
     const TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
     m_strReadLabel = declaration != nullptr ? declaration->Encoding() : "";
     m_pRoot = m_pDocument->FirstChildElement();
@@ -133,55 +105,31 @@ int MemXmlConfigureTool::getXmlText(std::string& out)
 // bytes of the file's charset under any other code.
 int MemXmlConfigureTool::labelFor(const std::string& printed, bool declared, std::string& label) const
 {
-    struct Bytes
-    {
-        bool any = false;
-        bool allUtf8 = true;
-    };
-    Bytes own;
-    Bytes added;
-    const auto note = [](Bytes& kind, const std::string& run) {
-        kind.any = true;
-        kind.allUtf8 = kind.allUtf8 && isWellFormedUtf8(run);
-    };
     // A run is the text's own as often as the text held it: bytes set or
     // decoded that equal bytes of the text are new ones. New bytes next to
     // the text's own join them into one run, which holds both.
-    std::map<std::string, size_t> ownLeft = m_ownRuns;
-    for (const std::string& run : nonAsciiRuns(printed)) {
-        const auto exact = ownLeft.find(run);
-        if (exact != ownLeft.end() && exact->second > 0) {
-            --exact->second;
-            note(own, run);
-            continue;
-        }
-        note(added, run);
-        for (auto& [ownRun, left] : ownLeft) {
-            if (left > 0 && run.find(ownRun) != std::string::npos) {
-                --left;
-                note(own, ownRun);
-            }
-        }
-    }
+    const OwnByteRuns::Origins origins = m_ownRuns.originsOf(printed);
+    const OwnByteRuns::Bytes& own = origins.m_own;
+    const OwnByteRuns::Bytes& added = origins.m_added;
     // Without a declaration a text is UTF-8 to its readers when its own
     // bytes are; other bytes of its own are written back as they were read.
-    const bool readAsUtf8 = isUtf8() || (!declared && own.any && own.allUtf8);
-    if (!own.any && !added.any) {
+    const bool readAsUtf8 = isUtf8() || (!declared && own.m_bAny && own.m_bAllUtf8);
+    if (!own.m_bAny && !added.m_bAny) {
         label = WRITTEN_ENCODING; // plain ASCII reads the same in either
         return 1;
     }
-    if (!added.any) {
+    if (!added.m_bAny) {
         // A text read as UTF-8 (by its label, or by a byte-order mark in
         // front of another label) whose own bytes are not UTF-8 has no label
         // that describes them.
-        if (readAsUtf8 && !own.allUtf8)
+        if (readAsUtf8 && !own.m_bAllUtf8)
             return 0;
         label = readAsUtf8 ? WRITTEN_ENCODING : m_strReadLabel;
         return 1;
     }
     if (m_nEncoding == ENCODING_UTF8) {
         // Added UTF-8 may join only the text's own UTF-8.
-        if (!added.allUtf8 || (own.any && !(readAsUtf8 && own.allUtf8)))
+        if (!added.m_bAllUtf8 || (own.m_bAny && !(readAsUtf8 && own.m_bAllUtf8)))
             return 0;
         label = WRITTEN_ENCODING;
         return 1;
@@ -192,7 +140,7 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, bool declared, std
         label = m_strReadLabel;
         return 1;
     }
-    if (!added.allUtf8 || !own.allUtf8)
+    if (!added.m_bAllUtf8 || !own.m_bAllUtf8)
         return 0;
     label = WRITTEN_ENCODING;
     return 1;

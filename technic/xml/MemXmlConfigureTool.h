@@ -4,11 +4,11 @@
 #include <tinyxml.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "core/SafePointer.h"
+#include "xml/OwnByteRuns.h"
 #include "xml/XmlConfigureNode.h"
 
 class KwXmlDocument;
@@ -108,10 +108,9 @@ private:
     std::unique_ptr<KwXmlDocument> m_pDocument;
     TiXmlElement* m_pRoot = nullptr;
     uint32_t m_nEncoding = 0;
-    // The runs of bytes of 0x80 and above in the text that load read, each
-    // with how often it stands there, and the encoding its first
-    // declaration named.
-    std::map<std::string, size_t> m_ownRuns;
+    // The runs of bytes of 0x80 and above in the text that load read, and
+    // the encoding its first declaration named.
+    OwnByteRuns m_ownRuns;
     std::string m_strReadLabel;
     std::string m_strFailure;
 };
