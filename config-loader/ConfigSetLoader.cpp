@@ -74,7 +74,9 @@ int buildCopyList(const std::string& hardwareModel, const std::string& hardwareC
                   CopyList& copyList)
 {
     XmlConfigureTool tool;
-    if (tool.open(srcDirPath + RELATION_FILE, XmlConfigureTool::MODE_READ) == 0) {
+    const std::string relationPath = srcDirPath + RELATION_FILE;
+    if (tool.open(relationPath, XmlConfigureTool::MODE_READ) == 0) {
+        printf("%s did not open: %s\n", relationPath.c_str(), tool.getFailureReason().c_str());
         puts("Open configRelation.xml fail");
         return -1;
     }

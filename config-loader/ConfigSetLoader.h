@@ -23,7 +23,8 @@ constexpr const char RELATION_FILE[] = "configRelation.xml";
 /// Appends to copyList the items of the model's "Common" node, then those
 /// of the first named child of the model node whose name holds the hardware
 /// code. Items without "srcPath" or "dstPath" are reported and skipped.
-/// @returns 0; -1 when the relation file cannot be opened; -2 when the
+/// @returns 0; -1 when the relation file cannot be opened (named with the
+/// tool's reason, "<path> did not open: <why>"); -2 when the
 /// model node, its "Common" node or the code's node is missing (an empty
 /// code is never found); -3 when "Common" or the code's node has no items;
 /// -4 when the model node has no named child.

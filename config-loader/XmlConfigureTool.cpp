@@ -22,6 +22,22 @@ bool isConfigurationRoot(const TiXmlElement* root)
 {
     return root != nullptr && root->ValueStr() == ROOT_TAG && root->Attribute(NAME_ATTRIBUTE) != nullptr;
 }
+
+/// Why open refused the document, in the order open tests it.
+std::string refusalOf(const KwXmlDocument& document)
+{
+    if (document.Error()) {
+        // The library's load gives these for a file it could not have whole,
+        // or one without any markup.
+        const int error = document.ErrorId();
+        if (error == TiXmlBase::TIXML_ERROR_OPENING_FILE || error == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
+            return "it is missing, empty or cannot be read";
+        return std::string("it does not parse: ") + document.ErrorDesc();
+    }
+    if (document.CutReference())
+        return document.MisreadReason();
+    return "its root is not \"Configure\" with a \"name\"";
+}
 } // namespace
 
 XmlConfigureTool::XmlConfigureTool() = default;
@@ -38,6 +54,7 @@ XmlConfigureTool::~XmlConfigureTool()
 int XmlConfigureTool::open(const std::string& path, int mode)
 {
     close();
+    m_strFailure.clear();
     m_pDocument.reset(new (SOURCE, 25) KwXmlDocument);
     if (mode == MODE_OPEN_OR_CREATE) {
         if (load(path))
@@ -50,6 +67,7 @@ int XmlConfigureTool::open(const std::string& path, int mode)
     }
     // A value read other than the file says it would lead the loader astray.
     if (!load(path) || m_pDocument->CutReference() || !isConfigurationRoot(m_pDocument->FirstChildElement())) {
+        m_strFailure = refusalOf(*m_pDocument);
         m_pDocument.reset();
         return 0;
     }

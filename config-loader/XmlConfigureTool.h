@@ -33,9 +33,10 @@ class TiXmlElement;
 // destructor closes the tool, so an open tool in mode 2 or 3 writes the file
 // when it goes. Saves replace the file whole or not at all
 // (AtomicFileWriter). One thread per tool; the load by name also holds the
-// document's mutex. Results: 1 or 0; nothing is printed here (the library's
-// load prints "TiXmlFOpen(%s) is NULL" for a file that cannot be opened). A
-// file-lock failure throws std::runtime_error out of open and close.
+// document's mutex. Results: 1 or 0, and getFailureReason says why an open
+// failed; nothing is printed here (the library's load prints "TiXmlFOpen(%s)
+// is NULL" for a file that cannot be opened). A file-lock failure throws
+// std::runtime_error out of open and close.
 class XmlConfigureTool
 {
 public:
@@ -60,6 +61,10 @@ public:
     /// Writes the document back in modes 2 and 3 (a failure goes unreported)
     /// and drops it; a second close does nothing.
     void close();
+    /// @returns why the last open failed, in the framework tool's words, to
+    /// print after the file's name; empty after an open that succeeded. A
+    /// file of white space alone counts as empty here.
+    const std::string& getFailureReason() const { return m_strFailure; }
     /// The "name" of the root that a later mode 3 open makes.
     void setRootName(const std::string& name) { m_strRootName = name; }
 
@@ -94,6 +99,7 @@ private:
     int m_nMode = 0;
     std::string m_strPath;
     std::string m_strRootName = "HardwareConfig";
+    std::string m_strFailure;
 };
 
 #endif

@@ -29,6 +29,12 @@ int leftUnchanged(const std::string& path, const XmlConfigureTool& tool)
     return 0;
 }
 
+/// Prints why the file did not open for reading.
+void didNotOpen(const std::string& path, const std::string& reason)
+{
+    printf("%s did not open: %s\n", path.c_str(), reason.c_str());
+}
+
 /// Appends text to the details of one code node's items.
 /// @returns the number changed, or -1 when the node has no items or an item
 /// has no detail or one that would swallow the text.
@@ -84,7 +90,10 @@ int InfraredUpdater::checkNeedUpdate()
     if (getHardwareInfo(model, code) == 0)
         return 0;
     std::vector<ModuleRecord> records;
-    if (parseModuleConfigure(MODULE_CONFIG_PATH, model, code, records) == 0 || records.size() != 1) {
+    std::string openFailure;
+    if (parseModuleConfigure(MODULE_CONFIG_PATH, model, code, records, openFailure) == 0 || records.size() != 1) {
+        if (!openFailure.empty())
+            didNotOpen(MODULE_CONFIG_PATH, openFailure);
         printf("parse ModuleConfigure failed, vector size[%d]\n", static_cast<int>(records.size()));
         return 0;
     }
@@ -132,8 +141,8 @@ int InfraredUpdater::appendModuleDetail(const std::string& path, const std::stri
     if (changed == 0)
         return 1;
     // The tool refuses to write a document that would not read back as it
-    // holds it, or under a label that describes its bytes (a GB2312 file is
-    // written under its own); the file then stays as it was.
+    // holds it, or one without a label that describes its bytes (a GB2312
+    // file is written under its own); the file then stays as it was.
     return tool.close() == 1 ? 1 : leftUnchanged(path, tool);
 }
 

@@ -25,7 +25,10 @@ public:
 
     /// Checks, updates when needed, and prints the outcome.
     void updateModuleConfig();
-    /// @returns 1 when the update is needed, else 0 (the reason is printed).
+    /// @returns 1 when the update is needed, else 0 (the reason is printed;
+    /// a module configuration that does not open is named with the tool's
+    /// reason, "<path> did not open: <why>", before "parse ModuleConfigure
+    /// failed...").
     int checkNeedUpdate();
     /// @returns 1 with the hardware model and code of the machine information;
     /// 0 ("parse HardwareCode failed..." printed) when it cannot be read or

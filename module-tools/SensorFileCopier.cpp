@@ -24,6 +24,12 @@ namespace
 {
 constexpr const char SENSOR_TYPE_NODE[] = "SensorType";
 
+/// Prints why the file did not open for reading.
+void didNotOpen(const char* path, const std::string& reason)
+{
+    printf("%s did not open: %s\n", path, reason.c_str());
+}
+
 /// Calls copy for each complete item of one sensor-type node.
 void copyItemsOf(const SafePointer<XmlConfigureNode>& typeNode, int type, bool force,
                  const SensorFileCopier::CopyAction& copy)
@@ -81,13 +87,17 @@ int SensorFileCopier::getHardwareCode(std::string& code)
 
 int SensorFileCopier::getSensorType(const std::string& code, int& type)
 {
-    if (File::exists(MODULE_CONFIG_PATH) == 0) {
-        puts("open failed");
-        return 0;
-    }
     // A later item that is incomplete does not take the first record's type away.
     std::vector<ModuleRecord> records;
-    parseModuleConfigure(MODULE_CONFIG_PATH, PRODUCT_MODEL, code, records);
+    std::string openFailure;
+    parseModuleConfigure(MODULE_CONFIG_PATH, PRODUCT_MODEL, code, records, openFailure);
+    if (!openFailure.empty()) {
+        didNotOpen(MODULE_CONFIG_PATH, openFailure);
+        // A file that cannot be opened at all keeps the message it always had.
+        if (File::exists(MODULE_CONFIG_PATH) == 0)
+            puts("open failed");
+        return 0;
+    }
     if (records.empty())
         return 0;
     type = records.front().getModuleId();
@@ -98,6 +108,7 @@ int SensorFileCopier::parseAndExecute(int type)
 {
     XmlConfigureTool tool;
     if (tool.open(SENSOR_FILE_COPY_PATH, ENCODING_UTF8, XmlConfigureTool::MODE_READ) == 0) {
+        didNotOpen(SENSOR_FILE_COPY_PATH, tool.getFailureReason());
         printf("open %s failed\n", "sensor.xml");
         return 0;
     }

@@ -33,17 +33,21 @@ public:
     using CopyAction = std::function<void(const std::string& source, const std::string& dest, bool force)>;
 
     /// @returns 1 when the copies were processed, else 0 ("parseAndExecute
-    /// failed" printed when the copy list could not be processed).
+    /// failed" printed when the copy list could not be processed). A file
+    /// that does not open is named with the tool's reason, "<path> did not
+    /// open: <why>", before any message of the failure.
     int run();
     /// @returns 1 and the hardware code (findHardwareCode); 0 when the file or the code is missing.
     int getHardwareCode(std::string& code);
     /// @returns 1 and the module id of the first module record of the code;
-    /// 0 when the module configuration does not open ("open failed" printed)
-    /// or gives no record for the code.
+    /// 0 when the module configuration does not open (its reason printed,
+    /// then "open failed" when it cannot be opened for reading at all) or
+    /// gives no record for the code.
     int getSensorType(const std::string& code, int& type);
     /// Copies the files of the sensor type (copyFile for each).
     /// @returns 1 when every root node was processed; 0 when the list does
-    /// not open or a root node has no name or no "force" (printed).
+    /// not open (its reason, then "open sensor.xml failed", printed) or a
+    /// root node has no name or no "force" (printed).
     int parseAndExecute(int type);
 
     /// Calls copy for each item of every "SensorType" child named with the

@@ -12,7 +12,9 @@
 # sanitizer it meets; the findings are reported grouped by that.
 #
 # Exit status: 0 when nothing was found, 1 when something was, 2 for a wrong
-# command line or a build that failed. KW_BUILD_JOBS caps the build's jobs.
+# command line or a build that failed. CMake's own CMAKE_BUILD_PARALLEL_LEVEL,
+# when set and not empty, says how many jobs the build runs (as in
+# scripts/build.sh); every core otherwise.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +24,7 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || [ $# -gt 1 ]; then
   exit 2
 fi
 tree=build/fuzz
-jobs=${KW_BUILD_JOBS:-$(nproc)}
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 build_log=$(mktemp)
 trap 'rm -f "$build_log"' EXIT

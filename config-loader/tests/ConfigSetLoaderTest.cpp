@@ -105,8 +105,13 @@ TEST_F(ConfigSetLoaderTest, MissingPartsOfTheRelationFile)
          {-2, {{src("a"), "/a"}}, "HardwareCode: not found\n"}},
         {"code node without items", relationFile({relationNode("HM-22", {common, relationNode("1234", {})})}), "1234",
          {-3, {{src("a"), "/a"}}, "GetItemList fail\n"}},
-        {"no relation file", "", "1234", {-1, {}, "Open configRelation.xml fail\n"}},
-        {"not a configuration", "<Other name=\"x\"/>", "1234", {-1, {}, "Open configRelation.xml fail\n"}},
+        // The file is named with the tool's reason first.
+        {"no relation file", "", "1234",
+         {-1, {}, src(RELATION_FILE) + " did not open: it is missing, empty or cannot be read\n"
+                  "Open configRelation.xml fail\n"}},
+        {"not a configuration", "<Other name=\"x\"/>", "1234",
+         {-1, {}, src(RELATION_FILE) + " did not open: its root is not \"Configure\" with a \"name\"\n"
+                  "Open configRelation.xml fail\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -205,7 +205,9 @@ TEST_F(DrovaskTest, ARelationFileWithoutWhatTheHardwareNeedsCopiesNothing)
     } cases[] = {
         {"no trailing slash", {relationNode("HM-21", {common, relationNode("1234", {})})}, "1234",
          "/mnt/mtd/update/config",
-         "TiXmlFOpen(/mnt/mtd/update/configconfigRelation.xml) is NULL\nOpen configRelation.xml fail\n"},
+         "TiXmlFOpen(/mnt/mtd/update/configconfigRelation.xml) is NULL\n"
+         "/mnt/mtd/update/configconfigRelation.xml did not open: it is missing, empty or cannot be read\n"
+         "Open configRelation.xml fail\n"},
         {"model missing", {relationNode("HM-20", {common})}, "1234", SET, "HardwareModel:HM-21 not found\n"},
         {"code missing", {relationNode("HM-21", {common, relationNode("5678", {relationItem("a.ini", "/x")})})},
          "1234", SET, "HardwareCode:1234 not found\n"},
@@ -224,6 +226,44 @@ TEST_F(DrovaskTest, ARelationFileWithoutWhatTheHardwareNeedsCopiesNothing)
         const SandboxResult result = run({c.setPath});
         EXPECT_EQ(STATUS_BAD_RELATION, result.status);
         EXPECT_EQ(c.out, result.out);
+        EXPECT_FALSE(m_sandbox.exists(TARGET + "a.ini"));
+    }
+}
+
+// The relation file is named with its tool's reason, before the message
+// Drovask has always printed for it.
+TEST_F(DrovaskTest, ARelationFileThatDoesNotOpenIsNamedWithTheReason)
+{
+    const std::string relation = SET + "configRelation.xml";
+    const std::string notOpened = relation + " did not open: ";
+    const struct
+    {
+        const char* what;
+        const char* content; // null: no file
+        std::string out;
+    } cases[] = {
+        {"missing", nullptr,
+         "TiXmlFOpen(" + relation + ") is NULL\n" + notOpened + "it is missing, empty or cannot be read\n"},
+        {"empty", "", notOpened + "it is missing, empty or cannot be read\n"},
+        {"not well-formed", "<Configure name=\"x\"><broken",
+         notOpened + "it does not parse: Failed to read Element name\n"},
+        {"root without name", "<Configure><Configure name=\"HM-21\"/></Configure>",
+         notOpened + "its root is not \"Configure\" with a \"name\"\n"},
+        // Read byte for byte as gb2312 declares, the reference would be "-".
+        {"a reference the byte reading would cut",
+         "<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"HM-21\" "
+         "path=\"&#x4E2D;\"/></Configure>",
+         notOpened + "a character reference above 0x7F would be held as a byte it does not name\n"},
+    };
+    writeSource("a.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(m_sandbox.hostPath(relation).c_str());
+        if (c.content != nullptr)
+            m_sandbox.writeFile(relation, c.content);
+        const SandboxResult result = run();
+        EXPECT_EQ(STATUS_BAD_RELATION, result.status);
+        EXPECT_EQ(c.out + "Open configRelation.xml fail\n", result.out);
         EXPECT_FALSE(m_sandbox.exists(TARGET + "a.ini"));
     }
 }

@@ -26,6 +26,9 @@ const std::string DOCUMENT = "<?xml version=\"1.0\" encoding=\"utf-8\" standalon
                              "    <Configure name=\"A\" value=\"1\" />\n"
                              "    <Configure name=\"B\" value=\"2\" />\n"
                              "</Configure>\n";
+// The reasons of a failed open, in the framework tool's words.
+const std::string UNREADABLE = "it is missing, empty or cannot be read";
+const std::string NOT_CONFIGURATION = "its root is not \"Configure\" with a \"name\"";
 
 /// The "value" of the root's child node, or "<none>".
 std::string valueOf(const XmlConfigureTool& tool, const std::string& name)
@@ -73,21 +76,24 @@ TEST_F(LockedXmlConfigureToolTest, ReadModeWantsARootConfigureWithAName)
     {
         std::string content;
         int opened;
+        std::string reason;
     } cases[] = {
-        {"<Configure name=\"\"><Configure name=\"A\" value=\"1\"/></Configure>", 1},
-        {"<?xml version=\"1.0\"?><!-- c --><Configure name=\"x\"><Configure name=\"A\" value=\"1\"/></Configure>", 1},
-        {"<Configure><Configure name=\"A\" value=\"1\"/></Configure>", 0},
-        {"<Config name=\"x\"><Configure name=\"A\" value=\"1\"/></Config>", 0},
-        {"<?xml version=\"1.0\"?>", 0},
-        {"<Configure name=\"x\"><broken", 0},
-        {"", 0},
+        {"<Configure name=\"\"><Configure name=\"A\" value=\"1\"/></Configure>", 1, ""},
+        {"<?xml version=\"1.0\"?><!-- c --><Configure name=\"x\"><Configure name=\"A\" value=\"1\"/></Configure>", 1,
+         ""},
+        {"<Configure><Configure name=\"A\" value=\"1\"/></Configure>", 0, NOT_CONFIGURATION},
+        {"<Config name=\"x\"><Configure name=\"A\" value=\"1\"/></Config>", 0, NOT_CONFIGURATION},
+        {"<?xml version=\"1.0\"?>", 0, NOT_CONFIGURATION},
+        {"<Configure name=\"x\"><broken", 0, "it does not parse: Failed to read Element name"},
+        {"", 0, UNREADABLE},
+        {" \n", 0, UNREADABLE},
         // Read byte for byte as gb2312 declares, the reference would be "-".
         {"<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
          "path=\"&#x4E2D;\"/></Configure>",
-         0},
+         0, "a character reference above 0x7F would be held as a byte it does not name"},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
          "path=\"&#x4E2D;\"/></Configure>",
-         1},
+         1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -95,6 +101,7 @@ TEST_F(LockedXmlConfigureToolTest, ReadModeWantsARootConfigureWithAName)
         XmlConfigureTool tool;
         EXPECT_EQ(c.opened, tool.open(m_strPath, XmlConfigureTool::MODE_READ));
         EXPECT_EQ(c.opened == 1 ? "1" : "<none>", valueOf(tool, "A"));
+        EXPECT_EQ(c.reason, tool.getFailureReason());
     }
 }
 
@@ -104,8 +111,14 @@ TEST_F(LockedXmlConfigureToolTest, AMissingFileIsReportedAndFailsExceptInModeThr
         SCOPED_TRACE(mode);
         XmlConfigureTool tool;
         EXPECT_EQ(std::make_pair(0, "TiXmlFOpen(" + m_strPath + ") is NULL\n"), openPrinting(tool, mode));
+        EXPECT_EQ(UNREADABLE, tool.getFailureReason());
         tool.close();
         EXPECT_FALSE(fileExists(m_strPath));
+        // An open that succeeds leaves no reason behind.
+        writeBytes(m_strPath, DOCUMENT);
+        EXPECT_EQ(1, tool.open(m_strPath, XmlConfigureTool::MODE_READ));
+        EXPECT_EQ("", tool.getFailureReason());
+        unlink(m_strPath.c_str());
     }
 }
 
@@ -119,6 +132,7 @@ TEST_F(LockedXmlConfigureToolTest, ModeThreeCreatesAGb2312DocumentThatCloseWrite
             tool.setRootName(rootName);
         EXPECT_EQ(std::make_pair(1, "TiXmlFOpen(" + m_strPath + ") is NULL\n"),
                   openPrinting(tool, XmlConfigureTool::MODE_OPEN_OR_CREATE));
+        EXPECT_EQ("", tool.getFailureReason());
         // Nothing is written at open.
         EXPECT_FALSE(fileExists(m_strPath));
         tool.close();

@@ -25,6 +25,13 @@ const std::string CODE = "100001";
 const std::string SOURCE_DIR = "/hd1/moduleConfig/sensor/16/";
 const std::string DEST_DIR = "/mnt/mtd/code/";
 const std::string FAILED = "parseAndExecute failed\n";
+const std::string UNREADABLE = "it is missing, empty or cannot be read";
+
+/// The line that names a file that did not open, with the tool's reason.
+std::string notOpened(const std::string& path, const std::string& reason)
+{
+    return path + " did not open: " + reason + "\n";
+}
 
 /// The copy list: root nodes, each "<Configure name=... force=...>...</Configure>".
 std::string copyListText(const std::string& rootNodes)
@@ -345,15 +352,54 @@ TEST_F(FeravonTest, MissingInputsEndTheRun)
     CommandService service(m_sandbox);
     const SandboxResult noList = run();
     EXPECT_EQ(1, noList.status);
-    EXPECT_EQ("open sensor.xml failed\n" + FAILED, noList.out);
+    EXPECT_EQ(notOpened(SENSOR_FILE_COPY, UNREADABLE) + "open sensor.xml failed\n" + FAILED, noList.out);
 
     writeCopyList("true");
     m_sandbox.writeFile(MODULE_CONFIG, "");
-    EXPECT_EQ("", run().out);
+    EXPECT_EQ(notOpened(MODULE_CONFIG, UNREADABLE), run().out);
     m_sandbox.writeFile(MACHINE_INFO, "");
     EXPECT_EQ("", run().out);
     Sandbox noModuleConfig;
     noModuleConfig.writeFile(MACHINE_INFO, machineInfoText("IPC3200", CODE));
-    EXPECT_EQ("open failed\n", noModuleConfig.run(KW_PROGRAM_FERAVON).out);
+    EXPECT_EQ(notOpened(MODULE_CONFIG, UNREADABLE) + "open failed\n", noModuleConfig.run(KW_PROGRAM_FERAVON).out);
     EXPECT_TRUE(service.commands().empty());
+}
+
+// Each file that does not open is named with the configuration tool's
+// reason, before the message the program has always printed for it.
+TEST_F(FeravonTest, AFileThatDoesNotOpenIsNamedWithTheReason)
+{
+    CommandService service(m_sandbox);
+    const std::string notWellFormed = "<Configure name=\"x\"><broken";
+    const std::string withoutName = "<Configure><Configure name=\"QAR540\"/></Configure>\n";
+    const std::string notParsed = "it does not parse: Failed to read Element name";
+    const std::string notConfiguration = "its root is not \"Configure\" with a \"name\"";
+    const struct
+    {
+        const char* what;
+        std::string file;
+        std::string content;
+        std::string out;
+    } cases[] = {
+        {"module configuration not well-formed", MODULE_CONFIG, notWellFormed,
+         notOpened(MODULE_CONFIG, notParsed)},
+        {"module configuration without root name", MODULE_CONFIG, withoutName,
+         notOpened(MODULE_CONFIG, notConfiguration)},
+        {"copy list not well-formed", SENSOR_FILE_COPY, notWellFormed,
+         notOpened(SENSOR_FILE_COPY, notParsed) + "open sensor.xml failed\n" + FAILED},
+        {"copy list without root name", SENSOR_FILE_COPY, withoutName,
+         notOpened(SENSOR_FILE_COPY, notConfiguration) + "open sensor.xml failed\n" + FAILED},
+    };
+    const std::string moduleConfig = m_sandbox.readFile(MODULE_CONFIG);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_sandbox.writeFile(MODULE_CONFIG, moduleConfig);
+        writeCopyList("true");
+        m_sandbox.writeFile(c.file, c.content);
+        const SandboxResult result = run();
+        EXPECT_EQ(1, result.status) << result.err;
+        EXPECT_EQ(c.out, result.out);
+    }
+    EXPECT_TRUE(service.commands().empty());
+    EXPECT_EQ("<none>", dest("a.bin"));
 }

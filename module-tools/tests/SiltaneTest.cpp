@@ -3,8 +3,14 @@
 // sandbox's world.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 #include <string>
 
+#include "Eventually.h"
 #include "IconvTool.h"
 #include "ModuleToolsWorld.h"
 #include "Sandbox.h"
@@ -20,6 +26,8 @@ const std::string UPDATE = "update moduleConfig.xml\n";
 const std::string SUCCESS = "update moduleConfig.xml success.\n";
 const std::string FAILED = "update moduleConfig.xml failed\n";
 const std::string NO_HARDWARE_CODE = "parse HardwareCode failed...\n";
+const std::string NO_RECORD = "parse ModuleConfigure failed, vector size[0]\n";
+const std::string NOT_OPENED = MODULE_CONFIG + " did not open: ";
 
 /// The module configuration with the fitted module's detail under the code
 /// node for 100001 and 100002, and a node for other codes.
@@ -126,15 +134,21 @@ TEST_F(SiltaneTest, WithoutOneModuleForTheCodeNothingChanges)
         {"no machine information", nullptr, configWithDetail("(isInfrared=2)"), NO_HARDWARE_CODE + NO_NEED},
         // An empty code would match every code node of the model.
         {"empty hardware code", "", configWithDetail("(isInfrared=2)"), NO_HARDWARE_CODE + NO_NEED},
-        {"no module configuration", CODE.c_str(), "", "parse ModuleConfigure failed, vector size[0]\n" + NO_NEED},
+        // A file that does not open is named with the reason, before the reader's message.
+        {"no module configuration", CODE.c_str(), "",
+         NOT_OPENED + "it is missing, empty or cannot be read\n" + NO_RECORD + NO_NEED},
+        {"module configuration not well-formed", CODE.c_str(), "<Configure name=\"ModuleConfig\"><broken",
+         NOT_OPENED + "it does not parse: Failed to read Element name\n" + NO_RECORD + NO_NEED},
+        {"root without name", CODE.c_str(), "<Configure><Configure name=\"" + MODEL + "\"/></Configure>\n",
+         NOT_OPENED + "its root is not \"Configure\" with a \"name\"\n" + NO_RECORD + NO_NEED},
         {"no node for the code", "999999", configWithDetail("(isInfrared=2)"),
-         "parse ModuleConfigure failed, vector size[0]\n" + NO_NEED},
+         NO_RECORD + NO_NEED},
         {"two modules for the code", CODE.c_str(),
          moduleConfigText(MODEL, codeNode("100002", moduleItem("Sensor16", "(isInfrared=2)") +
                                                         moduleItem("Lens", "(isInfrared=2)"))),
          "parse ModuleConfigure failed, vector size[2]\n" + NO_NEED},
         {"model node named otherwise", CODE.c_str(), moduleConfigText("QAR540", codeNode("100002", "")),
-         "parse ModuleConfigure failed, vector size[0]\n" + NO_NEED},
+         NO_RECORD + NO_NEED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,7 +274,8 @@ TEST_F(SiltaneTest, AFileTheToolWillNotWriteIsLeftUnchangedWithTheReason)
          "GPIO38_Value = 1\n" + UPDATE + unchanged + "its reading left out bytes of the file\n" + FAILED},
         // Read byte for byte, the reference would be held as "-".
         {"a reference after a GB2312 character", config("gb2312", " note=\"\xB5\xCF&#x4E2D;\"", ""),
-         "parse ModuleConfigure failed, vector size[0]\n" + NO_NEED},
+         NOT_OPENED + "a character reference above 0x7F would be held as a byte it does not name\n" + NO_RECORD +
+             NO_NEED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,5 +285,58 @@ TEST_F(SiltaneTest, AFileTheToolWillNotWriteIsLeftUnchangedWithTheReason)
         EXPECT_EQ(0, result.status) << result.err;
         EXPECT_EQ(c.out, result.out);
         EXPECT_EQ(c.file, moduleConfig());
+    }
+}
+
+// Corvane edits the same file without a lock: the module configuration may
+// change between the reader's look and the update's open. An update that no
+// longer opens it leaves it as it is now, and says why.
+TEST_F(SiltaneTest, AFileThatNoLongerOpensForTheUpdateIsLeftUnchangedWithTheReason)
+{
+    // The GPIO state is a named pipe here: the run waits at it, after the
+    // reader found the infrared module and before the update opens the file,
+    // until the test has changed the file and writes the line's level.
+    m_sandbox.makeFolder("/proc/gio");
+    const std::string gpio = m_sandbox.hostPath(GPIO38);
+    ASSERT_EQ(0, mkfifo(gpio.c_str(), 0644));
+    const struct
+    {
+        const char* what;
+        std::string changedTo; // empty: the file is removed
+        std::string reason;
+    } cases[] = {
+        {"removed", "", "it is missing, empty or cannot be read"},
+        {"not well-formed", "<Configure name=\"ModuleConfig\"><broken",
+         "it does not parse: Failed to read Element name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_sandbox.writeFile(MODULE_CONFIG, configWithDetail("(isInfrared=2)"));
+        std::future<SandboxResult> running = std::async(std::launch::async, [this] { return run(); });
+        // A writer that does not wait opens only once the run has the pipe open for reading.
+        int writer = -1;
+        const bool reached = eventually(
+            [&] {
+                writer = open(gpio.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return writer >= 0;
+            },
+            20000);
+        if (c.changedTo.empty())
+            unlink(m_sandbox.hostPath(MODULE_CONFIG).c_str());
+        else
+            m_sandbox.writeFile(MODULE_CONFIG, c.changedTo);
+        if (reached) {
+            EXPECT_EQ(2, write(writer, "1\n", 2));
+            close(writer);
+        }
+        const SandboxResult result = running.get();
+        ASSERT_TRUE(reached) << result.out;
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + MODULE_CONFIG + " left unchanged: " + c.reason + "\n" + FAILED,
+                  result.out);
+        if (c.changedTo.empty())
+            EXPECT_FALSE(m_sandbox.exists(MODULE_CONFIG));
+        else
+            EXPECT_EQ(c.changedTo, moduleConfig());
     }
 }

@@ -53,10 +53,20 @@ int openModuleConfigure(XmlConfigureTool& tool, const std::string& path)
 int parseModuleConfigure(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
                          std::vector<ModuleRecord>& records, ModuleConfigureOpen open)
 {
+    std::string openFailure;
+    return parseModuleConfigure(path, modelNode, hardwareCode, records, openFailure, open);
+}
+
+int parseModuleConfigure(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
+                         std::vector<ModuleRecord>& records, std::string& openFailure, ModuleConfigureOpen open)
+{
     // Read only: the tool is dropped without close, which writes nothing in mode 1.
     XmlConfigureTool tool;
-    if (open(tool, path) == 0)
+    if (open(tool, path) == 0) {
+        openFailure = tool.getFailureReason();
         return 0;
+    }
+    openFailure.clear();
     return readModuleRecords(tool, modelNode, hardwareCode, records);
 }
 

@@ -17,8 +17,9 @@ class XmlConfigureTool;
 // caller's vector, which is never emptied first.
 
 /// How the reader gets the document: fills the tool with the file at path for
-/// reading. @returns 1, or 0 when the file cannot be had. Every program reads
-/// through openModuleConfigure; tests pass their own.
+/// reading. @returns 1, or 0 when the file cannot be had, with the tool's
+/// getFailureReason saying why. Every program reads through
+/// openModuleConfigure; tests pass their own.
 typedef int (*ModuleConfigureOpen)(XmlConfigureTool& tool, const std::string& path);
 
 /// The configuration tool reads the file in MODE_READ with ENCODING_UTF8. In
@@ -32,6 +33,14 @@ int openModuleConfigure(XmlConfigureTool& tool, const std::string& path);
 /// cannot be opened or readModuleRecords fails.
 int parseModuleConfigure(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
                          std::vector<ModuleRecord>& records, ModuleConfigureOpen open = openModuleConfigure);
+
+/// As parseModuleConfigure above, and says why the file did not open:
+/// openFailure becomes the tool's reason (XmlConfigureTool::getFailureReason)
+/// when the open fails, and empty when it succeeds, whatever the records.
+/// The reader still prints nothing: its callers name the file with it.
+int parseModuleConfigure(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
+                         std::vector<ModuleRecord>& records, std::string& openFailure,
+                         ModuleConfigureOpen open = openModuleConfigure);
 
 /// Appends the records of the first child of the model node, in document
 /// order, whose name contains the hardware code (CodeMatch::NAME_CONTAINS_CODE);

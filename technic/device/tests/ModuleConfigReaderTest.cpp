@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -158,6 +160,39 @@ TEST_F(ModuleConfigReaderTest, FailsAtWhatIsMissingAndKeepsTheRecordsReadBefore)
     writeBytes(path(), "<Configure><Configure name=\"QAR540\"/></Configure>");
     EXPECT_EQ(0, parse("QAR540", "100001", records));
     EXPECT_TRUE(records.empty());
+}
+
+// The reader prints nothing; a program names the file with the reason.
+TEST_F(ModuleConfigReaderTest, SaysWhyTheFileDidNotOpenAndNothingWhenItDid)
+{
+    const struct
+    {
+        const char* what;
+        std::string content; // empty: no file
+        const char* model;
+        int parsed;
+        std::string openFailure;
+    } cases[] = {
+        {"no file", "", "QAR540", 0, "it is missing, empty or cannot be read"},
+        {"not well-formed", "<Configure name=\"x\"><broken", "QAR540", 0,
+         "it does not parse: Failed to read Element name"},
+        {"root without name", "<Configure><Configure name=\"QAR540\"/></Configure>", "QAR540", 0,
+         "its root is not \"Configure\" with a \"name\""},
+        // It opened: a record that is missing is no reason of the open.
+        {"no such model node", MODULE_CONFIG, "QAR999", 0, ""},
+        {"records read", MODULE_CONFIG, "QAR540", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = m_dir.file("case.xml");
+        unlink(file.c_str());
+        if (!c.content.empty())
+            writeBytes(file, c.content);
+        std::vector<ModuleRecord> records;
+        std::string openFailure = "left from before";
+        EXPECT_EQ(c.parsed, parseModuleConfigure(file, c.model, "100001", records, openFailure));
+        EXPECT_EQ(c.openFailure, openFailure);
+    }
 }
 
 // The open step is the one place where Corvane's reader differs: whatever

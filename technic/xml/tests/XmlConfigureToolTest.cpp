@@ -34,6 +34,18 @@ const std::string NO_NAME = "<Configure><Configure name=\"QAR540\"/></Configure>
 const std::string NEW_DOCUMENT = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>\n"
                                  "<Configure name=\"HardwareConfig\" />\n";
 const char* const NO_FILE = "(no file)";
+const std::string BROKEN = "<Configure name=\"x\"><unclosed></Configure>";
+
+// The reasons the tool gives, as a program prints them after a file's name.
+const std::string UNREADABLE = "it is missing, empty or cannot be read";
+const std::string BROKEN_REASON = "it does not parse: Error reading end tag.";
+const std::string NOT_CONFIGURATION = "its root is not \"Configure\" with a \"name\"";
+const std::string NO_LABEL = "no charset label describes its bytes";
+const std::string NOT_XML_CHARACTERS = "it holds characters XML does not allow";
+const std::string NOT_XML_DECLARATIONS = "its declarations are not as XML allows them";
+const std::string INSTRUCTION_AS_DECLARATION = "a processing instruction was read as a declaration, its text lost";
+const std::string NOT_READ_BACK = "its print would not open again as the same document";
+const std::string NOT_WRITTEN_REASON = "it could not be written";
 
 using Edit = std::function<void(XmlConfigureTool&)>;
 
@@ -75,23 +87,38 @@ TEST_F(XmlConfigureToolTest, EachModeOnEachKindOfFile)
         int mode;
         int opened;
         std::string after;
+        std::string reason; // why the open failed: empty when it did not
     };
     const Kind good{"good", GOOD.c_str()};
     const Kind missing{"missing", nullptr};
     const Kind empty{"empty", ""};
     const Kind noName{"root without name", NO_NAME.c_str()};
+    const Kind broken{"not well-formed", BROKEN.c_str()};
     const Kind crlf{"CR LF", GOOD_CRLF.c_str()};
     const int READ = XmlConfigureTool::MODE_READ;
     const int UPDATE = XmlConfigureTool::MODE_UPDATE;
     const int CREATE = XmlConfigureTool::MODE_CREATE;
     const Case cases[] = {
-        {good, READ, 1, GOOD},       {good, UPDATE, 1, GOOD_PRINTED}, {good, CREATE, 1, NEW_DOCUMENT},
-        {missing, READ, 0, NO_FILE}, {missing, UPDATE, 0, NO_FILE},   {missing, CREATE, 1, NEW_DOCUMENT},
-        {empty, READ, 0, ""},        {empty, UPDATE, 0, ""},          {empty, CREATE, 1, NEW_DOCUMENT},
-        {noName, READ, 0, NO_NAME},  {noName, UPDATE, 0, NO_NAME},    {noName, CREATE, 1, NEW_DOCUMENT},
-        {crlf, READ, 1, GOOD_CRLF},  {crlf, UPDATE, 1, GOOD_PRINTED}, {crlf, CREATE, 1, NEW_DOCUMENT},
+        {good, READ, 1, GOOD, ""},
+        {good, UPDATE, 1, GOOD_PRINTED, ""},
+        {good, CREATE, 1, NEW_DOCUMENT, ""},
+        {missing, READ, 0, NO_FILE, UNREADABLE},
+        {missing, UPDATE, 0, NO_FILE, UNREADABLE},
+        {missing, CREATE, 1, NEW_DOCUMENT, ""},
+        {empty, READ, 0, "", UNREADABLE},
+        {empty, UPDATE, 0, "", UNREADABLE},
+        {empty, CREATE, 1, NEW_DOCUMENT, ""},
+        {noName, READ, 0, NO_NAME, NOT_CONFIGURATION},
+        {noName, UPDATE, 0, NO_NAME, NOT_CONFIGURATION},
+        {noName, CREATE, 1, NEW_DOCUMENT, ""},
+        {broken, READ, 0, BROKEN, BROKEN_REASON},
+        {broken, UPDATE, 0, BROKEN, BROKEN_REASON},
+        {broken, CREATE, 1, NEW_DOCUMENT, ""},
+        {crlf, READ, 1, GOOD_CRLF, ""},
+        {crlf, UPDATE, 1, GOOD_PRINTED, ""},
+        {crlf, CREATE, 1, NEW_DOCUMENT, ""},
         // Any other mode opens like MODE_READ.
-        {good, 7, 1, GOOD},
+        {good, 7, 1, GOOD, ""},
     };
     for (const Case& test : cases) {
         const std::string file = path("moduleConfig.xml");
@@ -101,6 +128,7 @@ TEST_F(XmlConfigureToolTest, EachModeOnEachKindOfFile)
         const std::string name = std::string(test.file.name) + ", mode " + std::to_string(test.mode);
         XmlConfigureTool tool;
         EXPECT_EQ(test.opened, tool.open(file, ENCODING_UTF8, test.mode)) << name;
+        EXPECT_EQ(test.reason, tool.getFailureReason()) << name;
         EXPECT_EQ(1, tool.close()) << name;
         EXPECT_EQ(test.after, bytesOf(file)) << name;
         const bool fileThere = test.file.content != nullptr || test.opened == 1;
@@ -123,7 +151,9 @@ TEST_F(XmlConfigureToolTest, DeeplyNestedFilesAndFilesThatAreNoFilesDoNotOpen)
     for (int mode : {XmlConfigureTool::MODE_READ, XmlConfigureTool::MODE_UPDATE}) {
         XmlConfigureTool tool;
         EXPECT_EQ(0, tool.open(file, ENCODING_UTF8, mode)) << mode;
+        EXPECT_EQ("it does not parse: Error parsing Element.", tool.getFailureReason()) << mode;
         EXPECT_EQ(0, tool.open(path("folder.xml"), ENCODING_UTF8, mode)) << mode;
+        EXPECT_EQ(UNREADABLE, tool.getFailureReason()) << mode;
         EXPECT_EQ(1, tool.close());
     }
     EXPECT_EQ(deep, readBytes(file));
@@ -172,7 +202,7 @@ TEST_F(XmlConfigureToolTest, AFailedSecondOpenKeepsTheFirst)
     const std::string first = path("moduleConfig.xml");
     const std::string broken = path("broken.xml");
     writeBytes(first, GOOD);
-    writeBytes(broken, "<Configure name=\"x\"><unclosed></Configure>");
+    writeBytes(broken, BROKEN);
     XmlConfigureTool tool;
     ASSERT_EQ(1, tool.open(first, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE));
     tool.removeConfigNode("QAR540");
@@ -181,7 +211,7 @@ TEST_F(XmlConfigureToolTest, AFailedSecondOpenKeepsTheFirst)
     EXPECT_EQ(ENCODING_UTF8, tool.getEncoding());
     EXPECT_EQ(1, tool.close());
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"HardwareConfig\" />\n", readBytes(first));
-    EXPECT_EQ("<Configure name=\"x\"><unclosed></Configure>", readBytes(broken));
+    EXPECT_EQ(BROKEN, readBytes(broken));
 }
 
 TEST_F(XmlConfigureToolTest, ASecondOpenReplacesTheDocument)
@@ -203,8 +233,10 @@ TEST_F(XmlConfigureToolTest, ACloseThatCannotWriteKeepsTheToolOpen)
     XmlConfigureTool tool;
     ASSERT_EQ(1, tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_CREATE));
     EXPECT_EQ(0, tool.close());
+    EXPECT_EQ(NOT_WRITTEN_REASON, tool.getFailureReason());
     ASSERT_EQ(0, mkdir(m_dir.file("later").c_str(), 0755));
     EXPECT_EQ(1, tool.close());
+    EXPECT_EQ("", tool.getFailureReason());
     EXPECT_EQ(NEW_DOCUMENT, readBytes(file));
     EXPECT_EQ(std::set<std::string>{"moduleConfig.xml"}, listDirectory(m_dir.file("later")));
 }
@@ -290,6 +322,42 @@ TEST_F(XmlConfigureToolTest, AToolNeverOpenedFindsNothing)
     EXPECT_EQ(0, tool.removeConfigNode("QAR540"));
     EXPECT_EQ(0, tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode("n", ENCODING_UTF8))));
     EXPECT_EQ(1, tool.close());
+}
+
+// A program prints the reason after a failure; one left from an earlier
+// failure would name a fault that the last call did not have.
+TEST_F(XmlConfigureToolTest, ASuccessLeavesNoReasonOfAnEarlierFailure)
+{
+    const std::string file = path("moduleConfig.xml");
+    writeBytes(file, GOOD);
+    const struct
+    {
+        const char* name;
+        std::function<int(XmlConfigureTool&)> succeed;
+    } successes[] = {
+        {"open",
+         [&file](XmlConfigureTool& tool) { return tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_READ); }},
+        {"open for update",
+         [&file](XmlConfigureTool& tool) { return tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE); }},
+        {"open of a new document",
+         [&file](XmlConfigureTool& tool) { return tool.open(file, ENCODING_UTF8, XmlConfigureTool::MODE_CREATE); }},
+        {"loadText", [](XmlConfigureTool& tool) { return tool.loadText(GOOD, ENCODING_UTF8); }},
+        {"create", [](XmlConfigureTool& tool) { return tool.create(ENCODING_UTF8); }},
+        {"close", [](XmlConfigureTool& tool) { return tool.close(); }},
+        {"getXmlText", [](XmlConfigureTool& tool) {
+             std::string text;
+             return tool.getXmlText(text);
+         }},
+    };
+    for (const auto& c : successes) {
+        SCOPED_TRACE(c.name);
+        XmlConfigureTool tool;
+        ASSERT_EQ(0, tool.open(path("missing.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
+        ASSERT_EQ(UNREADABLE, tool.getFailureReason());
+        EXPECT_EQ(1, c.succeed(tool));
+        EXPECT_EQ("", tool.getFailureReason());
+    }
+    EXPECT_EQ(GOOD, readBytes(file));
 }
 // The bytes as the charset named by the text's own declaration gives them,
 // in UTF-8 (iconv(1)); "(no label)" or "(not <charset>)" when that fails.
@@ -428,6 +496,7 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         const int closed = updateWith(tool, c.file, c.code, c.edit);
         if (c.decoded == NOT_WRITTEN) {
             EXPECT_EQ(0, closed);
+            EXPECT_EQ(NO_LABEL, tool.getFailureReason());
             continue;
         }
         ASSERT_EQ(1, closed);
@@ -475,6 +544,7 @@ TEST_F(XmlConfigureToolTest, FilesWithoutDeclarationKeepTheirBytesOfOneCharset)
         const int closed = updateWith(tool, c.file, c.code, c.edit);
         if (c.written == NOT_WRITTEN) {
             EXPECT_EQ(0, closed);
+            EXPECT_EQ(NO_LABEL, tool.getFailureReason());
             continue;
         }
         ASSERT_EQ(1, closed);
@@ -669,40 +739,46 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
 {
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     const std::string body = "<Configure name=\"HardwareConfig\">\n<Configure name=\"QAR540\" />\n</Configure>\n";
+    const std::string instruction = INSTRUCTION_AS_DECLARATION;
     const struct
     {
         const char* name;
         std::string file;
         Edit edit;
+        std::string reason;
     } cases[] = {
         // Taken for declarations, printed as "<?xml ?>" without their text.
         {"a stylesheet instruction after the declaration",
-         declaration + "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\n" + body, nullptr},
-        {"a stylesheet instruction without declaration", "<?xml-stylesheet href=\"s.xsl\"?>\n" + body, nullptr},
+         declaration + "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\n" + body, nullptr, instruction},
+        {"a stylesheet instruction without declaration", "<?xml-stylesheet href=\"s.xsl\"?>\n" + body, nullptr,
+         instruction},
         {"a model instruction after the declaration",
-         declaration + "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body, nullptr},
+         declaration + "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body, nullptr, instruction},
         // Declarations proper that strict readers refuse: two contradictory
         // labels, and one without a version.
-        {"a second declaration", declaration + "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n" + body, nullptr},
-        {"an empty declaration", "<?xml?>\n" + body, nullptr},
+        {"a second declaration", declaration + "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n" + body, nullptr,
+         NOT_XML_DECLARATIONS},
+        {"an empty declaration", "<?xml?>\n" + body, nullptr, NOT_XML_DECLARATIONS},
         {"a lone stylesheet instruction with a version",
-         "<?xml-stylesheet version=\"1.0\" href=\"style.xsl\"?>\n" + body, nullptr},
+         "<?xml-stylesheet version=\"1.0\" href=\"style.xsl\"?>\n" + body, nullptr, instruction},
         {"a lone model instruction with a version", "<?xml-model version=\"1.0\" href=\"m.rng\"?>\n" + body,
-         nullptr},
+         nullptr, instruction},
         {"a declaration inside an element", "<Configure name=\"HardwareConfig\"><?xml version=\"1.0\"?></Configure>\n",
-         nullptr},
+         nullptr, NOT_XML_DECLARATIONS},
         // Printed as character references XML does not allow.
-        {"a control character set", declaration + body, setSensor("A\x1B" "A")},
-        {"a control character read from a reference", declaration + "<Configure name=\"a&#x1;\" />\n", nullptr},
-        {"a control character in a comment", declaration + "<!-- \x01 -->\n" + body, nullptr},
+        {"a control character set", declaration + body, setSensor("A\x1B" "A"), NOT_XML_CHARACTERS},
+        {"a control character read from a reference", declaration + "<Configure name=\"a&#x1;\" />\n", nullptr,
+         NOT_XML_CHARACTERS},
+        {"a control character in a comment", declaration + "<!-- \x01 -->\n" + body, nullptr, NOT_XML_CHARACTERS},
         // Well-formed UTF-8, but no XML characters.
-        {"U+FFFF set", declaration + body, setSensor("\xEF\xBF\xBF")},
-        {"U+FFFE read", declaration + "<Configure name=\"\xEF\xBF\xBE\" />\n", nullptr},
+        {"U+FFFF set", declaration + body, setSensor("\xEF\xBF\xBF"), NOT_XML_CHARACTERS},
+        {"U+FFFE read", declaration + "<Configure name=\"\xEF\xBF\xBE\" />\n", nullptr, NOT_XML_CHARACTERS},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlConfigureTool tool;
         EXPECT_EQ(0, updateWith(tool, c.file, ENCODING_UTF8, c.edit));
+        EXPECT_EQ(c.reason, tool.getFailureReason());
     }
     // TAB, LF and CR are XML characters: written as references, read back.
     XmlConfigureTool tool;
@@ -720,24 +796,29 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)
         std::string file;
         uint32_t code;
         Edit edit;
+        std::string reason;
     } cases[] = {
         // B5 E7 in GB2312; read as UTF-8, E7 would take the closing quote.
-        {"legacy bytes set in a file labelled utf-8", GOOD, ENCODING_GB2312,
-         setSensor("\xB5\xE7")},
+        // Here and in the next case the label step refuses first: "utf-8"
+        // does not describe the byte, and the read-back is the check behind it.
+        {"legacy bytes set in a file labelled utf-8", GOOD, ENCODING_GB2312, setSensor("\xB5\xE7"), NO_LABEL},
         // Accepted without quotes, written back between quotes.
         {"an unquoted value with a byte of 0x80 or above",
-         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configure name=\xE7></Configure>\n", ENCODING_UTF8, nullptr},
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configure name=\xE7></Configure>\n", ENCODING_UTF8, nullptr,
+         NO_LABEL},
         // The declaration is printed without its entities.
         {"a declaration whose encoding holds entities",
          "<?xml version=\"1.0\" encoding=\"&quot;&gt;\"?>\n<Configure name=\"" + ZHONG_WEN_GB2312 + "\" />\n",
-         ENCODING_UTF8, nullptr},
+         ENCODING_UTF8, nullptr, NOT_READ_BACK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path("moduleConfig.xml");
         XmlConfigureTool tool;
         EXPECT_EQ(0, updateWith(tool, c.file, c.code, c.edit));
+        EXPECT_EQ(c.reason, tool.getFailureReason());
         EXPECT_EQ(0, tool.close()); // still open: a close that fails may be tried again
+        EXPECT_EQ(c.reason, tool.getFailureReason());
         EXPECT_EQ(c.file, readBytes(file));
         EXPECT_EQ(std::set<std::string>{"moduleConfig.xml"}, listDirectory(m_dir.path()));
         // The old file opens as it did.
