@@ -34,7 +34,7 @@ std::string refusalOf(const KwXmlDocument& document)
             return "it is missing, empty or cannot be read";
         return std::string("it does not parse: ") + document.ErrorDesc();
     }
-    if (document.CutReference())
+    if (document.MisreadValue())
         return document.MisreadReason();
     return "its root is not \"Configure\" with a \"name\"";
 }
@@ -66,7 +66,7 @@ int XmlConfigureTool::open(const std::string& path, int mode)
         return 1;
     }
     // A value read other than the file says it would lead the loader astray.
-    if (!load(path) || m_pDocument->CutReference() || !isConfigurationRoot(m_pDocument->FirstChildElement())) {
+    if (!load(path) || m_pDocument->MisreadValue() || !isConfigurationRoot(m_pDocument->FirstChildElement())) {
         m_strFailure = refusalOf(*m_pDocument);
         m_pDocument.reset();
         return 0;

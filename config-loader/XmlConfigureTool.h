@@ -53,10 +53,11 @@ public:
     /// Closes any document opened before, then opens the file.
     /// @returns 1; 0 (nothing opened) for a file that cannot be read or
     /// parsed, holds no element, whose root is not "Configure" with a
-    /// "name", or that holds a character reference above 0x7F which the
-    /// byte-for-byte reading of a declared legacy charset would hold as one
-    /// byte, not as the character it names. Mode 3 always returns 1 (and
-    /// such a file is then never written back: KwXmlDocument::SaveFile).
+    /// "name", or whose load holds a value as other than the file says
+    /// (KwXmlDocument::MisreadValue, after the document's reading rule).
+    /// Mode 3 always returns 1, and keeps a file that loads whatever its
+    /// reading: one that cannot be printed as read is then never written
+    /// back (KwXmlDocument::SaveFile).
     int open(const std::string& path, int mode);
     /// Writes the document back in modes 2 and 3 (a failure goes unreported)
     /// and drops it; a second close does nothing.

@@ -9,6 +9,8 @@ HOST_PACKAGES=(
   libgtest-dev libgmock-dev
   libtinyxml-dev
   lrzsz socat util-linux coreutils file
+  # xmllint, the strict XML reader that the XML layer's tests compare with.
+  libxml2-utils
   # scripts/fuzz.sh: clang, and libFuzzer's runtime (with the sanitizers').
   clang libclang-rt-dev
 )

@@ -249,11 +249,14 @@ TEST_F(DrovaskTest, ARelationFileThatDoesNotOpenIsNamedWithTheReason)
          notOpened + "it does not parse: Failed to read Element name\n"},
         {"root without name", "<Configure><Configure name=\"HM-21\"/></Configure>",
          notOpened + "its root is not \"Configure\" with a \"name\"\n"},
-        // Read byte for byte as gb2312 declares, the reference would be "-".
+        // Values read as other than the file says.
         {"a reference the byte reading would cut",
-         "<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"HM-21\" "
-         "path=\"&#x4E2D;\"/></Configure>",
+         "<Configure name=\"x\"><Configure name=\"HM-21\" path=\"\xB5\xCF&#x4E2D;\"/></Configure>",
          notOpened + "a character reference above 0x7F would be held as a byte it does not name\n"},
+        {"a reference to a character the declared charset lacks",
+         "<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"HM-21\" "
+         "path=\"&#xC0;\"/></Configure>",
+         notOpened + "a character reference names a character that its declared charset does not have\n"},
     };
     writeSource("a.ini");
     for (const auto& c : cases) {
@@ -310,4 +313,32 @@ TEST_F(DrovaskTest, TheRelationFileIsReadUnderItsLock)
     EXPECT_EQ(0, result.status) << result.out;
     EXPECT_EQ(a, contentOf(TARGET + "a.ini"));
     EXPECT_EQ(b, contentOf(TARGET + "b.ini"));
+}
+
+// A character reference in a relation file names a character of the file's
+// own charset: declared gb2312 (the declaration's attribute named in any
+// case, as the library reads it), "common/&#x4E2D;.ini" is the file whose
+// GB2312 name is D6 D0, never "common/-.ini" (the low byte of U+4E2D).
+TEST_F(DrovaskTest, AReferenceNamesACharacterOfTheRelationFilesCharset)
+{
+    const std::string gbName = "\xD6\xD0.ini";
+    const std::string content = writeSource("common/" + gbName);
+    writeSource("common/-.ini");
+    for (const std::string attribute : {"encoding", "ENCODING"}) {
+        SCOPED_TRACE(attribute);
+        const std::string item = "<ConfigItem srcPath=\"common/&#x4E2D;.ini\" dstPath=\"" + TARGET + "&#x4E2D;.ini\"/>";
+        m_sandbox.writeFile(
+            SET + "configRelation.xml",
+            "<?xml version=\"1.0\" " + attribute + "=\"gb2312\" ?>\n" +
+                relationNode("Relation", {relationNode("HM-21", {relationNode("Common", {item}),
+                                                                 relationNode("1234", {relationItem(
+                                                                                          "common/-.ini",
+                                                                                          TARGET + "plain.ini")})})}) +
+                "\n");
+        const SandboxResult result = run();
+        EXPECT_EQ(0, result.status) << result.out << result.err;
+        EXPECT_EQ(content, contentOf(TARGET + gbName));
+        EXPECT_FALSE(m_sandbox.exists(TARGET + "-.ini"));
+        ASSERT_EQ(0, unlink(m_sandbox.hostPath(TARGET + gbName).c_str()));
+    }
 }

@@ -87,10 +87,18 @@ TEST_F(LockedXmlConfigureToolTest, ReadModeWantsARootConfigureWithAName)
         {"<Configure name=\"x\"><broken", 0, "it does not parse: Failed to read Element name"},
         {"", 0, UNREADABLE},
         {" \n", 0, UNREADABLE},
-        // Read byte for byte as gb2312 declares, the reference would be "-".
+        // Read byte for byte as gb2312 declares, the reference is held in GB2312.
         {"<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
          "path=\"&#x4E2D;\"/></Configure>",
-         0, "a character reference above 0x7F would be held as a byte it does not name"},
+         1, ""},
+        // Values that would be read as other than the file says.
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
+         "path=\"&#xC0;\"/></Configure>",
+         0, "a character reference names a character that its declared charset does not have"},
+        {"<Configure name=\"x\"><Configure name=\"A\" value=\"1\" path=\"\xB5\xCF&#x4E2D;\"/></Configure>", 0,
+         "a character reference above 0x7F would be held as a byte it does not name"},
+        {"<Configure name=\"x\"><Configure name=\"A\" value=\"1\" path=\"&#x1000000E9;\"/></Configure>", 0,
+         "a character reference names no character"},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
          "path=\"&#x4E2D;\"/></Configure>",
          1, ""},
@@ -156,9 +164,12 @@ TEST_F(LockedXmlConfigureToolTest, ModeThreeTakesAnyRootOfAFileThatLoads)
 TEST_F(LockedXmlConfigureToolTest, ModeThreeAfterAParseErrorWritesOnlyTheNewDocument)
 {
     // The second file's instruction, which the library takes for a
-    // declaration, goes with the rest of what the failed parse read.
+    // declaration, goes with the rest of what the failed parse read; so does
+    // the third file's byte-order mark, which would make readers take the
+    // new GB2312 document for UTF-8.
     for (const char* broken : {"<Configure name=\"x\"><Configure name=\"A\"/><broken",
-                               "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\n<Configure name=\"x\"><broken"}) {
+                               "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\n<Configure name=\"x\"><broken",
+                               "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Configure name=\"x\"><broken"}) {
         SCOPED_TRACE(broken);
         writeBytes(m_strPath, broken);
         {
@@ -171,6 +182,21 @@ TEST_F(LockedXmlConfigureToolTest, ModeThreeAfterAParseErrorWritesOnlyTheNewDocu
         XmlConfigureTool reader;
         EXPECT_EQ(1, reader.open(m_strPath, XmlConfigureTool::MODE_READ));
     }
+}
+
+// A file that loads, but holds a value read as other than it says, is no
+// broken file to replace: mode 3 keeps it, and never writes it back.
+TEST_F(LockedXmlConfigureToolTest, ModeThreeNeitherReplacesNorWritesAFileWithAMisreadValue)
+{
+    const std::string misread = "<Configure name=\"x\"><Configure name=\"A\" path=\"\xB5\xCF&#x4E2D;\"/></Configure>";
+    writeBytes(m_strPath, misread);
+    {
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(m_strPath, XmlConfigureTool::MODE_OPEN_OR_CREATE));
+        EXPECT_EQ("<no value>", valueOf(tool, "A"));
+        setValue(tool, "A", "set");
+    }
+    EXPECT_EQ(misread, readBytes(m_strPath));
 }
 
 TEST_F(LockedXmlConfigureToolTest, UpdateModeWritesBackAtCloseAndAtDestruction)
@@ -233,6 +259,21 @@ TEST_F(LockedXmlConfigureToolTest, AValueThatWouldNotReadBackLeavesTheOldFile)
     XmlConfigureTool reader;
     ASSERT_EQ(1, reader.open(m_strPath, XmlConfigureTool::MODE_READ));
     EXPECT_EQ("1", valueOf(reader, "A"));
+}
+
+// The library takes a stylesheet instruction for a declaration and would
+// write it back as one, its text lost; a declaration proper after it does
+// not change that.
+TEST_F(LockedXmlConfigureToolTest, AnInstructionTakenForADeclarationLeavesTheOldFile)
+{
+    const std::string file = "<?xml-stylesheet href=\"s\"?><?xml version=\"1.0\"?>\n" + DOCUMENT.substr(DOCUMENT.find('\n') + 1);
+    writeBytes(m_strPath, file);
+    {
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(m_strPath, XmlConfigureTool::MODE_UPDATE));
+        setValue(tool, "A", "2");
+    }
+    EXPECT_EQ(file, readBytes(m_strPath));
 }
 
 TEST_F(LockedXmlConfigureToolTest, ReadModeAndOtherModesNeverWrite)

@@ -89,6 +89,32 @@ TEST_F(ConvertingXmlToolTest, AUtf8FileAndAnAsciiFileWithoutDeclarationAreLoaded
     }
 }
 
+// A text of ASCII alone is the same in every charset its label may name,
+// and GBK reads GB2312's characters as GB2312 does.
+TEST_F(ConvertingXmlToolTest, AsciiUnderAnyLabelAndGbkAreConverted)
+{
+    const struct
+    {
+        const char* label;
+        std::string name; // in UTF-8
+    } cases[] = {
+        {"iso-8859-1", "plain"},
+        {"GBK", ZHONGWEN},
+        {"GB18030", ZHONGWEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string text = c.name == "plain" ? configNamed(c.label, c.name) : inGb2312(configNamed(c.label, c.name));
+        ASSERT_FALSE(text.empty());
+        write(text);
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE)) << tool.getFailureReason();
+        EXPECT_EQ(std::vector<std::string>{"H1A2B3," + c.name}, codeNodeNames(tool));
+        ASSERT_EQ(1, tool.close());
+        EXPECT_EQ(configNamed("utf-8", c.name), read());
+    }
+}
+
 TEST_F(ConvertingXmlToolTest, AUtf8FileWithoutDeclarationIsReadAsUtf8)
 {
     // Its bytes are GB2312 too: taken for GB2312, "café" would become other
@@ -111,8 +137,13 @@ TEST_F(ConvertingXmlToolTest, ATextThatDoesNotConvertWholeFailsTheOpen)
         // No declaration, neither UTF-8 nor GB2312.
         configNamed("", "\xFF\xFE"),
         // The converted text, printed under its new label, would lose the
-        // '&' that begins no entity.
+        // '&' that begins no entity, or what follows a NUL byte.
         inGb2312(configNamed("gb2312", ZHONGWEN + "&T")),
+        gb2312 + std::string(1, '\0') + "<Configure name=\"B\" />\n",
+        // Another charset's bytes, which GB2312 would take for other
+        // characters: E9 E8 (U+00E9 U+00E8 in ISO-8859-1) is U+6B8D in GB2312.
+        configNamed("iso-8859-1", "\xE9\xE8"),
+        configNamed("euc-kr", "\xB0\xA1"),
     };
     for (const std::string& text : cases) {
         write(text);

@@ -365,6 +365,31 @@ TEST_F(FeravonTest, MissingInputsEndTheRun)
     EXPECT_TRUE(service.commands().empty());
 }
 
+// A character reference is a character of the file's own charset: in a
+// gb2312 copy list "/…/\xC3\xB3&#x4E2D;.bin" names the file whose GB2312 name
+// is C3 B3 D6 D0 (C3 B3 happens to be UTF-8 too), never the one named by the
+// UTF-8 of the reference beside it; and a reference in a value of a gb2312
+// module configuration that nothing reads leaves it readable.
+TEST_F(FeravonTest, AReferenceNamesACharacterOfTheFilesCharset)
+{
+    CommandService service(m_sandbox);
+    const std::string gbName = "\xC3\xB3\xD6\xD0.bin";
+    m_sandbox.writeFile(SOURCE_DIR + gbName, "sensor table GB2312");
+    m_sandbox.writeFile(SOURCE_DIR + "\xC3\xB3\xE4\xB8\xAD.bin", "sensor table UTF-8");
+    const std::string item = "\t\t\t<ConfigItem alias=\"A&#x4E2D;\" moduleName=\"Sensor16\" detail=\"\" />\n";
+    m_sandbox.writeFile(MODULE_CONFIG, moduleConfigText("QAR540", codeNode(CODE, item), "gb2312"));
+    const std::string spelt = "\xC3\xB3&#x4E2D;.bin";
+    m_sandbox.writeFile(SENSOR_FILE_COPY,
+                        "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Configure name=\"SensorFileCopy\">\n" +
+                            sensorTypeNode("true", typeNode("16", copyItem(SOURCE_DIR + spelt, DEST_DIR + spelt))) +
+                            "</Configure>\n");
+    const SandboxResult result = run();
+    EXPECT_EQ(1, result.status) << result.err;
+    EXPECT_EQ(1u, service.commands().size()) << result.out;
+    EXPECT_EQ("sensor table GB2312", dest(gbName)) << result.out;
+    EXPECT_EQ("<none>", dest("\xC3\xB3\xE4\xB8\xAD.bin"));
+}
+
 // Each file that does not open is named with the configuration tool's
 // reason, before the message the program has always printed for it.
 TEST_F(FeravonTest, AFileThatDoesNotOpenIsNamedWithTheReason)

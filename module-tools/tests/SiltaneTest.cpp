@@ -261,6 +261,7 @@ TEST_F(SiltaneTest, AFileTheToolWillNotWriteIsLeftUnchangedWithTheReason)
         return moduleConfigText(MODEL, codeNode(CODE, item), encoding);
     };
     const std::string unchanged = MODULE_CONFIG + " left unchanged: ";
+    const std::string NO_CHARACTER = "a character reference names no character\n";
     const struct
     {
         const char* name;
@@ -272,10 +273,16 @@ TEST_F(SiltaneTest, AFileTheToolWillNotWriteIsLeftUnchangedWithTheReason)
          "GPIO38_Value = 1\n" + UPDATE + unchanged + "no charset label describes its bytes\n" + FAILED},
         {"a text that begins with U+FEFF", config("utf-8", "", "\xEF\xBB\xBFx"),
          "GPIO38_Value = 1\n" + UPDATE + unchanged + "its reading left out bytes of the file\n" + FAILED},
-        // Read byte for byte, the reference would be held as "-".
-        {"a reference after a GB2312 character", config("gb2312", " note=\"\xB5\xCF&#x4E2D;\"", ""),
+        // Values the tool would hold as other than the file says are not read.
+        {"a reference the byte-for-byte reading would cut", config("", " note=\"\xB5\xCF&#x4E2D;\"", ""),
          NOT_OPENED + "a character reference above 0x7F would be held as a byte it does not name\n" + NO_RECORD +
              NO_NEED},
+        {"a reference whose digits wrap to U+00E9", config("utf-8", " r=\"caf&#x1000000E9;x\"", ""),
+         NOT_OPENED + NO_CHARACTER + NO_RECORD + NO_NEED},
+        {"a reference whose digits wrap to ')'", config("utf-8", " r=\"&#x100000029;\"", ""),
+         NOT_OPENED + NO_CHARACTER + NO_RECORD + NO_NEED},
+        {"a reference whose decimal digits wrap in 32 bits", config("utf-8", " r=\"&#4294967337;\"", ""),
+         NOT_OPENED + NO_CHARACTER + NO_RECORD + NO_NEED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +293,21 @@ TEST_F(SiltaneTest, AFileTheToolWillNotWriteIsLeftUnchangedWithTheReason)
         EXPECT_EQ(c.out, result.out);
         EXPECT_EQ(c.file, moduleConfig());
     }
+}
+
+// A character reference in a gb2312 file is a character of GB2312 like the
+// file's own: held and written back as GB2312 bytes (D6 D0 for U+4E2D).
+TEST_F(SiltaneTest, AReferenceInAGb2312FileIsWrittenInGb2312)
+{
+    const auto config = [](const std::string& note, const std::string& detail) {
+        const std::string item = "\t\t\t<ConfigItem moduleName=\"Sensor16\" note=\"" + note + "\" detail=\"" + detail +
+                                 "\" />\n";
+        return moduleConfigText(MODEL, codeNode(CODE, item), "gb2312");
+    };
+    m_sandbox.writeFile(MODULE_CONFIG, config("\xB5\xCF&#x4E2D;", "(isInfrared=2)"));
+    m_sandbox.writeFile(GPIO38, "1\n");
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, run().out);
+    EXPECT_EQ(config("\xB5\xCF\xD6\xD0", "(isInfrared=2)" + NEW_INFRARED), moduleConfig());
 }
 
 // Corvane edits the same file without a lock: the module configuration may

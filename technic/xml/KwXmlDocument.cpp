@@ -16,6 +16,7 @@
 #include "io/FileLock.h"
 #include "text/EncodingCode.h"
 #include "text/utf8_check.h"
+#include "xml/TextInLabelCharset.h"
 
 namespace
 {
@@ -66,6 +67,29 @@ private:
     int m_nLine;
 };
 
+// The text the library is to read. Where a reading that is not UTF-8 would
+// cut character references above 0x7F, it is the text with them put in as
+// the bytes of the charset its label names, when that charset has them all;
+// otherwise the text as it stands, and findings says what the reading cuts.
+// A text marked as UTF-8, or labelled UTF-8 or not at all, has no such charset.
+const char* textToRead(const char* text, const XmlParseScan::Result& scanned, bool markedUtf8,
+                       TextInLabelCharset& inCharset, XmlParseScan::Findings& findings)
+{
+    if (scanned.m_references.empty())
+        return text;
+    const bool labelledLegacy =
+        !markedUtf8 && scanned.m_bDeclared && !XmlParseScan::namesUtf8(scanned.m_strLabel.c_str());
+    if (!labelledLegacy) {
+        findings.m_bCutsReference = true;
+        return text;
+    }
+    if (!inCharset.build(text, scanned, KwXmlDocument::PARSE_PADDING)) {
+        findings.m_bLacksCharacter = true;
+        return text;
+    }
+    return inCharset.text();
+}
+
 // Writes the text to the stream under the exclusive file lock that the
 // library's save takes, flushed before the unlock.
 // @returns 1 when the stream shows no error after the flush, else 0.
@@ -97,24 +121,40 @@ std::string KwXmlDocument::parseCopy(const char* text, size_t length)
     return copy;
 }
 
-bool KwXmlDocument::parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding)
+bool KwXmlDocument::parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding, std::string* parsed)
 {
-    const std::string copy = parseCopy(text, length);
-    parsePadded(copy.c_str(), nullptr, encoding);
+    // The library reads up to the first NUL byte. NUL padding after the text
+    // is nothing; any other byte there is part of the text that it leaves out.
+    const auto* nul = static_cast<const char*>(memchr(text, '\0', length));
+    const size_t shown = nul == nullptr ? length : static_cast<size_t>(nul - text);
+    const bool leftOut = std::any_of(text + shown, text + length, [](char c) { return c != '\0'; });
+    const std::string copy = parseCopy(text, shown);
+    parsePadded(copy.c_str(), nullptr, encoding, leftOut, parsed);
     return !Error();
 }
 
 bool KwXmlDocument::LoadMem(const char* text, TiXmlEncoding encoding)
 {
+    return LoadMem(std::string(text == nullptr ? "" : text), encoding);
+}
+
+bool KwXmlDocument::LoadMem(const std::string& text, TiXmlEncoding encoding)
+{
+    std::string parsed;
+    return LoadMem(text, encoding, parsed);
+}
+
+bool KwXmlDocument::LoadMem(const std::string& text, TiXmlEncoding encoding, std::string& parsed)
+{
+    parsed.clear();
     Clear();
     location.Clear();
     ClearError();
-    const size_t length = text == nullptr ? 0 : strlen(text);
-    if (length == 0) {
+    if (text.empty()) {
         SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    return parseCopyOf(text, length, encoding);
+    return parseCopyOf(text.data(), text.size(), encoding, &parsed);
 }
 
 const char* KwXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
@@ -132,48 +172,69 @@ const char* KwXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXml
     return text + std::min(static_cast<size_t>(end - copy.c_str()), length);
 }
 
-const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
+const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding,
+                                       bool leftOutAfter, std::string* parsedText)
 {
+    // The library reads a byte-order mark only when it detects: a legacy
+    // reading would stop at it, and so steps over it here. The text is then
+    // UTF-8 by its mark, whatever its declaration says.
+    const bool detecting = encoding == TIXML_ENCODING_UNKNOWN;
+    const bool markedUtf8 = startsWithUtf8Bom(text);
+    const size_t skipped = markedUtf8 && encoding == TIXML_ENCODING_LEGACY ? UTF8_BOM_LENGTH : 0;
+    const char* start = text + skipped;
     // The library would need one call level per level of nesting.
-    const XmlParseScan::Findings findings = XmlParseScan::scan(text, encoding, MAX_NESTING);
-    if (findings.m_bTooDeep) {
+    const XmlParseScan::Result scanned = XmlParseScan::scan(start, encoding, MAX_NESTING);
+    if (scanned.m_findings.m_bTooDeep) {
         ClearError();
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
         return nullptr;
     }
-    const bool detecting = encoding == TIXML_ENCODING_UNKNOWN;
+    XmlParseScan::Findings findings = scanned.m_findings;
+    findings.m_bLeavesOutText = findings.m_bLeavesOutText || leftOutAfter;
+    TextInLabelCharset inCharset;
+    const char* parsed = textToRead(start, scanned, markedUtf8, inCharset, findings);
+    if (parsedText != nullptr)
+        *parsedText = parsed;
     // The library appends what it parses to the children already there.
     const TiXmlNode* lastOld = LastChild();
-    const char* end = TiXmlDocument::Parse(text, data, encoding);
+    const char* end = TiXmlDocument::Parse(parsed, data, encoding);
     // What the parse read stays in the document also when it stopped with
     // an error; so does what it misread.
     if (LastChild() != lastOld)
-        m_misread.merge(findings);
+        m_reading.m_misread.merge(findings);
+    if (detecting || skipped > 0)
+        m_reading.m_bWithBom = markedUtf8;
     if (detecting) {
-        m_nDetectedEncoding = DETECTED_NONE;
-        m_bReadWithBom = startsWithUtf8Bom(text);
-        if (m_bReadWithBom)
-            m_nDetectedEncoding = DETECTED_UTF8;
-        else
+        m_reading.m_nDetectedEncoding = markedUtf8 ? DETECTED_UTF8 : DETECTED_NONE;
+        if (!markedUtf8)
             detectEncoding(lastOld == nullptr ? FirstChild() : lastOld->NextSibling());
     }
-    return end;
+    if (end == nullptr)
+        return nullptr;
+    const size_t stopped = static_cast<size_t>(end - parsed);
+    return start + (parsed == start ? stopped : inCharset.originalOffset(stopped));
 }
 
 void KwXmlDocument::Clear()
 {
     TiXmlDocument::Clear();
-    m_misread = XmlParseScan::Findings();
+    m_reading = Reading();
 }
 
 const char* KwXmlDocument::MisreadReason() const
 {
-    // A cut reference first: it alone refuses a configuration text's load,
+    // A misread value first: it alone refuses a configuration text's load,
     // which gives this reason.
+    if (ReferenceNamesNoCharacter())
+        return "a character reference names no character";
     if (CutReference())
         return "a character reference above 0x7F would be held as a byte it does not name";
+    if (ReferenceMissingFromCharset())
+        return "a character reference names a character that its declared charset does not have";
     if (TookInstructionForDeclaration())
         return "a processing instruction was read as a declaration, its text lost";
+    if (EndedInstructionEarly())
+        return "a processing instruction was read as ending at a '>' before its \"?>\"";
     if (LeftOutText())
         return "its reading left out bytes of the file";
     return nullptr;
@@ -185,7 +246,7 @@ void KwXmlDocument::detectEncoding(const TiXmlNode* firstNewNode)
 {
     for (const TiXmlNode* node = firstNewNode; node != nullptr; node = node->NextSibling()) {
         if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
-            m_nDetectedEncoding = XmlParseScan::namesUtf8(declaration->Encoding()) ? DETECTED_UTF8 : DETECTED_OTHER;
+            m_reading.m_nDetectedEncoding = XmlParseScan::namesUtf8(declaration->Encoding()) ? DETECTED_UTF8 : DETECTED_OTHER;
             return;
         }
     }
@@ -299,7 +360,7 @@ bool KwXmlDocument::printForSave(std::string& text) const
     {
         std::unique_ptr<FILE, decltype(&fclose)> stream(open_memstream(&buffer, &size), &fclose);
         if (stream) {
-            if (m_bReadWithBom)
+            if (m_reading.m_bWithBom)
                 fwrite(UTF8_BOM, 1, UTF8_BOM_LENGTH, stream.get());
             TiXmlDocument::Print(stream.get(), 0);
             printed = fflush(stream.get()) == 0 && ferror(stream.get()) == 0;

@@ -23,6 +23,28 @@
 // LF). A text nested deeper than MAX_NESTING fails as a parse error before
 // the library sees it.
 //
+// Every character of a text is held in the text's own charset, whether the
+// text spells it as bytes or as a character reference. This is the one place
+// that rule is decided:
+// - the UTF-8 reading holds the bytes as they stand and decodes each
+//   reference to UTF-8;
+// - a reading that is not UTF-8 (legacy, or a detecting parse whose
+//   declaration names another charset) holds the bytes as they stand, byte
+//   for byte; where the library would cut a reference above 0x7F to its low
+//   byte (in a value or an element text) the reference is held as the bytes
+//   of the charset that the text's first declaration names (LabelCharset):
+//   "&#x4E2D;" as D6 D0 in a gb2312 text. A text that names UTF-8, names no
+//   encoding, has no declaration or begins with UTF-8's byte-order mark has
+//   no such charset: there the reading cuts the reference (CutReference);
+//   and it cuts every reference of a text whose charset lacks the character
+//   of one of them (ReferenceMissingFromCharset);
+// - a reference that names no character, above U+10FFFF, is never held as
+//   another one (ReferenceNamesNoCharacter);
+// - references elsewhere (comments, CDATA sections, instructions, DOCTYPE,
+//   unquoted values) are text that no reading decodes.
+// A content read other than its text says in any of these ways must not be
+// used (MisreadValue); the configuration tools refuse to open it.
+//
 // The document mutex serialises the load by name between threads; the file
 // lock serialises stream loads and saves between cooperating processes.
 // Nothing else locks: a document is used by one thread at a time. Results
@@ -51,37 +73,65 @@ public:
     /// @returns true when it parsed without error; false for an empty text
     /// ("Error document empty.") or a parse error.
     bool LoadMem(const char* text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    /// As above, for a text that may hold NUL bytes: the library reads up to
+    /// the first, and more than NUL bytes after it are left out (LeftOutText).
+    bool LoadMem(const std::string& text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    /// As above; parsed receives the text as the library parsed it: line
+    /// ends normalised, a byte-order mark that a legacy reading steps over
+    /// left out, references put in as the bytes of the text's charset (see
+    /// above); up to the first NUL byte.
+    bool LoadMem(const std::string& text, TiXmlEncoding encoding, std::string& parsed);
 
-    /// @returns what the last detecting parse found: DETECTED_UTF8 for a UTF-8
-    /// byte-order mark or a declaration of UTF-8 (or of no encoding),
-    /// DETECTED_OTHER for any other declared encoding, DETECTED_NONE
-    /// before any detecting parse and after one of a text without declaration.
-    int GetEncoding() const { return m_nDetectedEncoding; }
+    /// Everything below that tells how the content was read belongs to the
+    /// content: the parses that made it set it, and Clear (so every load)
+    /// resets it.
+    ///
+    /// @returns what the detecting parse that made the content found:
+    /// DETECTED_UTF8 for a UTF-8 byte-order mark or a declaration of UTF-8
+    /// (or of no encoding), DETECTED_OTHER for any other declared encoding,
+    /// DETECTED_NONE for a text without declaration and for a content that
+    /// no detecting parse made.
+    int GetEncoding() const { return m_reading.m_nDetectedEncoding; }
 
     /// What the parses that made the content misread, as XmlParseScan
     /// finds it. Each parse that added nodes adds what it found, also when
-    /// it stopped with an error (the nodes it read stay in the document);
-    /// Clear drops it with the content, so every load starts afresh.
+    /// it stopped with an error (the nodes it read stay in the document).
     /// @returns true when a parse took a processing instruction for a
     /// declaration: printed, it would be a declaration, its own text lost.
-    bool TookInstructionForDeclaration() const { return m_misread.m_bInstructionAsDeclaration; }
+    bool TookInstructionForDeclaration() const { return m_reading.m_misread.m_bInstructionAsDeclaration; }
+    /// @returns true when a parse ended a processing instruction at a '>'
+    /// before its "?>", reading the rest of it as what follows.
+    bool EndedInstructionEarly() const { return m_reading.m_misread.m_bEndsInstructionEarly; }
     /// @returns true when a parse held less than its text says (skipped a
     /// U+FEFF, U+FFFE or U+FFFF other than a leading byte-order mark,
-    /// dropped an '&', a reference or a text of white-space references, or
-    /// stopped at text after the root).
-    bool LeftOutText() const { return m_misread.m_bLeavesOutText; }
-    /// @returns true when a parse not in UTF-8 held a character reference
-    /// above 0x7F as one byte, which is not the character it names.
-    bool CutReference() const { return m_misread.m_bCutsReference; }
+    /// dropped an '&' or a text of white-space references, or stopped at
+    /// text after the root or at a NUL byte that more than NUL bytes follow).
+    bool LeftOutText() const { return m_reading.m_misread.m_bLeavesOutText; }
+    /// @returns true when a parse read a character reference above 0x7F by
+    /// a reading that is not UTF-8 in a text whose charset is UTF-8 (see
+    /// the reading rule above), and held its low byte.
+    bool CutReference() const { return m_reading.m_misread.m_bCutsReference; }
+    /// @returns true when a text held a character reference above 0x7F to a
+    /// character that the charset its declaration names does not have.
+    bool ReferenceMissingFromCharset() const { return m_reading.m_misread.m_bLacksCharacter; }
+    /// @returns true when a text held a character reference above U+10FFFF.
+    bool ReferenceNamesNoCharacter() const { return m_reading.m_misread.m_bNamesNoCharacter; }
+    /// @returns true when a parse held a value or an element text as other
+    /// than the text says (the three references above): such a content
+    /// must not be used at all.
+    bool MisreadValue() const
+    {
+        return CutReference() || ReferenceMissingFromCharset() || ReferenceNamesNoCharacter();
+    }
     /// @returns true when the content can be printed as it was read: no
     /// parse misread it in any of the ways above. Both saves by path and
     /// the configuration tools' writes refuse a document that cannot.
     bool CanBePrintedAsRead() const { return MisreadReason() == nullptr; }
     /// @returns why the content cannot be printed as it was read, in words
-    /// to print after a file's name; null when it can.
+    /// to print after a file's name (a misread value first); null when it can.
     const char* MisreadReason() const;
-    /// Deletes every child, and with them what their parses misread.
-    /// (TiXmlNode::Clear is not virtual: call it on the KwXmlDocument.)
+    /// Deletes every child, and with them all a parse learnt of how it read
+    /// them. (TiXmlNode::Clear is not virtual: call it on the KwXmlDocument.)
     void Clear();
 
     /// Prints the document with one TAB per level and "\n" after each line.
@@ -130,8 +180,9 @@ public:
     /// detection when encoding is TIXML_ENCODING_UNKNOWN; the content is
     /// appended to what the document holds, as the library does. A text
     /// nested deeper than MAX_NESTING fails ("Error parsing Element.")
-    /// before the library sees it. @returns where the parse stopped, as the
-    /// library does.
+    /// before the library sees it. A legacy parse steps over a leading
+    /// byte-order mark, at which the library would stop. @returns where the
+    /// parse stopped in the text, as the library does.
     const char* Parse(const char* text, TiXmlParsingData* data = nullptr,
                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) override;
 
@@ -166,16 +217,27 @@ private:
     /// parses it, gives a document whose printForSave is the text again.
     static bool readsBackAsPrinted(const std::string& text);
     bool loadLockedStream(FILE* stream, TiXmlEncoding encoding);
-    bool parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding);
-    /// Parse of a text followed by PARSE_PADDING NUL bytes.
-    const char* parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding);
+    /// Parses the length bytes of text, NUL bytes among them, as a load;
+    /// parsed, when not null, receives the text as parsed.
+    bool parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding, std::string* parsed = nullptr);
+    /// Parse of a text followed by PARSE_PADDING NUL bytes; leftOutAfter
+    /// says that bytes the text does not show follow it (after a NUL), and
+    /// parsed, when not null, receives the text as parsed.
+    const char* parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding,
+                            bool leftOutAfter = false, std::string* parsed = nullptr);
     void detectEncoding(const TiXmlNode* firstNewNode);
 
+    /// What the parses that made the content learnt of how they read it.
+    struct Reading
+    {
+        int m_nDetectedEncoding = DETECTED_NONE;
+        // The library keeps its own byte-order-mark flag private.
+        bool m_bWithBom = false;
+        XmlParseScan::Findings m_misread;
+    };
+
     KwMutex m_mutex;
-    int m_nDetectedEncoding = DETECTED_NONE;
-    // The library keeps its own byte-order-mark flag private.
-    bool m_bReadWithBom = false;
-    XmlParseScan::Findings m_misread;
+    Reading m_reading;
 };
 
 #endif

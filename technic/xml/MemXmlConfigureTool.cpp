@@ -31,14 +31,17 @@ int MemXmlConfigureTool::parse(const std::string& text, uint32_t code)
     // The parse replaces the content the root belonged to.
     m_pRoot = nullptr;
     m_strFailure.clear();
-    if (!m_pDocument->LoadMem(text.c_str(), TIXML_ENCODING_UNKNOWN))
+    if (!m_pDocument->LoadMem(text, TIXML_ENCODING_UNKNOWN))
         return fail(std::string("it does not parse: ") + m_pDocument->ErrorDesc());
+    m_nDetected = m_pDocument->GetEncoding();
     m_nEncoding = code;
     return 1;
 }
 
-TiXmlEncoding MemXmlConfigureTool::readingOf(const std::string& text, uint32_t code)
+TiXmlEncoding MemXmlConfigureTool::readingOf(const std::string& text, uint32_t code, int detected)
 {
+    if (detected == KwXmlDocument::DETECTED_OTHER)
+        return TIXML_ENCODING_LEGACY;
     return isWellFormedUtf8(text) ? KwXmlDocument::EncodingOfCode(code) : TIXML_ENCODING_LEGACY;
 }
 
@@ -46,14 +49,17 @@ int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
 {
     m_pRoot = nullptr;
     m_strFailure.clear();
-    const TiXmlEncoding reading = readingOf(text, code);
-    const char* start = text.c_str();
-    if (reading == TIXML_ENCODING_LEGACY && startsWithUtf8Bom(start))
-        start += UTF8_BOM_LENGTH;
-    if (!m_pDocument->LoadMem(start, reading))
+    // The text as parsed holds the text's own bytes and the characters its
+    // references name in its charset, and no byte-order mark of a legacy
+    // reading (a mark is never printed).
+    std::string parsed;
+    if (!m_pDocument->LoadMem(text, readingOf(text, code, m_nDetected), parsed))
         return fail(std::string("it does not parse: ") + m_pDocument->ErrorDesc());
-    if (m_pDocument->CutReference())
+    if (m_pDocument->MisreadValue())
         return fail(m_pDocument->MisreadReason());
+    const char* start = parsed.c_str();
+    if (startsWithUtf8Bom(start))
+        start += UTF8_BOM_LENGTH;
     // What the text itself holds, to tell its own bytes from new ones when
     // it is printed: each run as often as it stands there.
     m_ownRuns = OwnByteRuns(start);
@@ -148,7 +154,7 @@ int MemXmlConfigureTool::labelFor(const std::string& printed, bool declared, std
 
 bool MemXmlConfigureTool::isUtf8() const
 {
-    return m_pDocument->GetEncoding() == KwXmlDocument::DETECTED_UTF8;
+    return m_nDetected == KwXmlDocument::DETECTED_UTF8;
 }
 
 void MemXmlConfigureTool::clear()

@@ -32,26 +32,28 @@ public:
     MemXmlConfigureTool(const MemXmlConfigureTool&) = delete;
     MemXmlConfigureTool& operator=(const MemXmlConfigureTool&) = delete;
 
-    /// Parses with encoding detection and keeps code. @returns 1, or 0 for a parse error.
+    /// Parses with encoding detection, keeps what it found (for load and
+    /// isUtf8) and code. @returns 1, or 0 for a parse error.
     int parse(const std::string& text, uint32_t code);
     /// How the library reads a text held under an encoding code
-    /// (text/EncodingCode.h), the one rule for every configuration text:
-    /// - under ENCODING_UTF8, a text whose bytes are UTF-8 (utf8_check.h) is
-    ///   read as UTF-8: each character as it stands, each reference decoded
-    ///   to UTF-8;
-    /// - every other text, under ENCODING_UTF8 one in GB2312 or ISO-8859-1
-    ///   say, is read byte for byte (the library's legacy reading), whatever
-    ///   it holds. Read as UTF-8, a byte of C0 to F7 would be taken for the
-    ///   lead of a longer sequence together with the bytes after it, a value's
-    ///   closing quote, a '<' or an '&' among them. The legacy reading cuts a
-    ///   character reference to one byte, though: a text that holds one above
-    ///   0x7F where it is decoded (in a value or an element text) does not
-    ///   load. It does not take a byte-order mark either: it reads after it.
-    static TiXmlEncoding readingOf(const std::string& text, uint32_t code);
-    /// Parses as readingOf tells and takes the first element as the root.
-    /// @returns 1 when it parsed and the root is "Configure" with a "name";
-    /// 0 for a parse error, such a root missing, or a character reference
-    /// that the reading would hold as a byte it does not name.
+    /// (text/EncodingCode.h), given what a detecting parse of it found
+    /// (KwXmlDocument::GetEncoding); the one rule for every configuration
+    /// text:
+    /// - a text whose first declaration names a charset other than UTF-8
+    ///   (gb2312, iso-8859-1, ...) is read byte for byte, in its own charset
+    ///   (the library's legacy reading), whatever its bytes;
+    /// - under ENCODING_UTF8 any other text whose bytes are UTF-8
+    ///   (utf8_check.h) is read as UTF-8;
+    /// - every other text is read byte for byte. Read as UTF-8, a byte of C0
+    ///   to F7 would be taken for the lead of a longer sequence together with
+    ///   the bytes after it, a value's closing quote, a '<' or an '&' among
+    ///   them.
+    /// How each reading holds character references is KwXmlDocument's rule.
+    static TiXmlEncoding readingOf(const std::string& text, uint32_t code, int detected);
+    /// Parses the text that the last parse detected as readingOf tells and
+    /// takes the first element as the root. @returns 1 when it parsed, holds
+    /// every value as the text says (KwXmlDocument::MisreadValue) and the
+    /// root is "Configure" with a "name"; 0 otherwise.
     int load(const std::string& text, uint32_t code);
     /// Appends a declaration (1.0, utf-8, no) and a root "Configure" named
     /// rootName, which becomes the root. @returns 1 when the root was linked.
@@ -78,7 +80,7 @@ public:
     /// @returns why the last parse, load or getXmlText failed, in words a
     /// program can print after the file's name; empty after a success.
     const std::string& getFailureReason() const { return m_strFailure; }
-    /// @returns true when the last detecting parse found UTF-8.
+    /// @returns true when the last parse (with detection) found UTF-8.
     bool isUtf8() const;
     /// Deletes every child of the root.
     void clear();
@@ -108,6 +110,9 @@ private:
     std::unique_ptr<KwXmlDocument> m_pDocument;
     TiXmlElement* m_pRoot = nullptr;
     uint32_t m_nEncoding = 0;
+    // What the last parse detected (KwXmlDocument::GetEncoding): the load
+    // after it clears the document and with it the document's own record.
+    int m_nDetected = 0;
     // The runs of bytes of 0x80 and above in the text that load read, and
     // the encoding its first declaration named.
     OwnByteRuns m_ownRuns;

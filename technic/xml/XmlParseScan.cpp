@@ -4,15 +4,20 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "text/utf8_check.h"
+#include "xml/xml_character_reference.h"
 
 void XmlParseScan::Findings::merge(const Findings& other)
 {
     m_bTooDeep = m_bTooDeep || other.m_bTooDeep;
     m_bInstructionAsDeclaration = m_bInstructionAsDeclaration || other.m_bInstructionAsDeclaration;
+    m_bEndsInstructionEarly = m_bEndsInstructionEarly || other.m_bEndsInstructionEarly;
     m_bLeavesOutText = m_bLeavesOutText || other.m_bLeavesOutText;
+    m_bNamesNoCharacter = m_bNamesNoCharacter || other.m_bNamesNoCharacter;
     m_bCutsReference = m_bCutsReference || other.m_bCutsReference;
+    m_bLacksCharacter = m_bLacksCharacter || other.m_bLacksCharacter;
 }
 
 // One walk over a text. Each step names the library's parse step it follows;
@@ -28,7 +33,7 @@ public:
 
     /// The top-level nodes from the start of the text (TiXmlDocument::Parse).
     void document();
-    const Findings& findings() const { return m_findings; }
+    Result& result() { return m_result; }
 
 private:
     enum class Node { None, Declaration, Comment, CData, Unknown, Element };
@@ -45,7 +50,7 @@ private:
     }
     const char* readText(const char* p, bool trimWhiteSpace, const char* endTag, std::string& text);
     const char* readCharacter(const char* p, std::string& text);
-    bool namesNonAscii(const char* reference) const;
+    void readReference(const char* reference, const char* end, uint32_t character);
 
     Node identify(const char* p);
     const char* otherNode(Node node, const char* p);
@@ -66,10 +71,11 @@ private:
     int m_nMaxDepth;
     // The "encoding" of the declaration last read, as the library reads it.
     std::string m_strDeclaredEncoding;
-    Findings m_findings;
+    Result m_result;
+    Findings& m_findings = m_result.m_findings;
 };
 
-XmlParseScan::Findings XmlParseScan::scan(const char* text, TiXmlEncoding encoding, int maxDepth)
+XmlParseScan::Result XmlParseScan::scan(const char* text, TiXmlEncoding encoding, int maxDepth)
 {
     if (text == nullptr || *text == '\0')
         return {};
@@ -78,7 +84,7 @@ XmlParseScan::Findings XmlParseScan::scan(const char* text, TiXmlEncoding encodi
         encoding = TIXML_ENCODING_UTF8;
     Walk walk(text, encoding, maxDepth);
     walk.document();
-    return walk.findings();
+    return std::move(walk.result());
 }
 
 void XmlParseScan::Walk::document()
@@ -95,6 +101,10 @@ void XmlParseScan::Walk::document()
         p = node == Node::Element ? element(p) : otherNode(node, p);
         if (m_findings.m_bTooDeep)
             return;
+        if (node == Node::Declaration && !m_result.m_bDeclared) {
+            m_result.m_bDeclared = true;
+            m_result.m_strLabel = m_strDeclaredEncoding;
+        }
         // A detecting parse reads the rest as the first declaration says.
         if (m_eEncoding == TIXML_ENCODING_UNKNOWN && node == Node::Declaration)
             takeDeclaredEncoding();
@@ -164,25 +174,28 @@ const char* XmlParseScan::Walk::readCharacter(const char* p, std::string& text)
     char value[4] = {0, 0, 0, 0};
     int length = 0;
     const char* next = GetChar(p, value, &length, m_eEncoding);
+    uint32_t character = 0;
     if (next != nullptr && *p == '&') {
-        if (length == 0)
+        if (p[1] == '#' && readCharacterReference(p, character))
+            readReference(p, next, character);
+        else if (length == 0)
             m_findings.m_bLeavesOutText = true;
-        else if (p[1] == '#' && m_eEncoding != TIXML_ENCODING_UTF8 && namesNonAscii(p))
-            m_findings.m_bCutsReference = true;
     }
     text.append(value, static_cast<size_t>(length));
     return next;
 }
 
-// Whether the numeric reference at p, which the library reads, names a
-// character above 0x7F: the library's own reading of it into UTF-8 takes
-// more than one byte (or none, above 0x1FFFFF).
-bool XmlParseScan::Walk::namesNonAscii(const char* reference) const
+// A numeric reference from reference to end, which the library has read,
+// naming character: the library's value is right only up to U+10FFFF, and a
+// reading that is not UTF-8 keeps its low byte.
+void XmlParseScan::Walk::readReference(const char* reference, const char* end, uint32_t character)
 {
-    char value[4] = {0, 0, 0, 0};
-    int length = 0;
-    GetEntity(reference, value, &length, TIXML_ENCODING_UTF8);
-    return length != 1;
+    if (character >= REFERENCE_TOO_LARGE) {
+        m_findings.m_bNamesNoCharacter = true;
+    } else if (character > 0x7F && m_eEncoding != TIXML_ENCODING_UTF8) {
+        m_result.m_references.push_back({static_cast<size_t>(reference - m_pText),
+                                          static_cast<size_t>(end - reference), character});
+    }
 }
 
 // TiXmlNode::Identify.
@@ -273,15 +286,20 @@ const char* XmlParseScan::Walk::cdata(const char* p)
     return readText(p, false, "]]>", none);
 }
 
-// TiXmlUnknown::Parse: up to and past the next '>'.
+// TiXmlUnknown::Parse: up to and past the next '>'. A processing
+// instruction ends at "?>" in XML: one whose first '>' stands elsewhere is
+// cut short, the rest of it read as what follows it.
 const char* XmlParseScan::Walk::unknown(const char* p)
 {
     p = skipWhiteSpace(p);
     if (p == nullptr || *p != '<')
         return nullptr;
+    const char* start = p;
     ++p;
     while (*p != '\0' && *p != '>')
         ++p;
+    if (start[1] == '?' && (*p != '>' || p - start < 3 || p[-1] != '?'))
+        m_findings.m_bEndsInstructionEarly = true;
     return *p == '>' ? p + 1 : p;
 }
 

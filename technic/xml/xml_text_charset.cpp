@@ -1,5 +1,9 @@
 #include "xml/xml_text_charset.h"
 
+#include <strings.h>
+
+#include <algorithm>
+
 #include "text/encoding_convert.h"
 #include "xml/KwXmlDocument.h"
 
@@ -12,8 +16,10 @@ namespace
 /// (KwXmlDocument::CanBePrintedAsRead).
 int relabel(const std::string& text, uint32_t code, std::string& out)
 {
+    // The whole text, NUL bytes and all: bytes after a NUL that the parse
+    // leaves out must keep it from being printed in the text's place.
     KwXmlDocument document;
-    if (!document.LoadMem(text.c_str(), KwXmlDocument::EncodingOfCode(code)))
+    if (!document.LoadMem(text, KwXmlDocument::EncodingOfCode(code)))
         return 0;
     TiXmlDeclaration* declaration = document.FirstDeclaration();
     if (declaration == nullptr) {
@@ -25,12 +31,34 @@ int relabel(const std::string& text, uint32_t code, std::string& out)
     KwXmlDocument::SetEncoding(*declaration, getCharsetName(code).c_str());
     return document.PrintToString(out);
 }
+
+/// Whether a text labelled with this charset reads as GB2312 wherever GB2312
+/// reads it at all: GB2312 itself and the charsets that extend it.
+bool extendsGb2312(const char* label)
+{
+    for (const char* charset : {"gb2312", "euc-cn", "gbk", "cp936", "gb18030"})
+        if (strcasecmp(label, charset) == 0)
+            return true;
+    return false;
+}
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 } // namespace
 
 int detectXmlTextEncoding(const std::string& text, uint32_t& code)
 {
     KwXmlDocument document;
-    if (!document.LoadMem(text.c_str(), TIXML_ENCODING_UNKNOWN))
+    if (!document.LoadMem(text, TIXML_ENCODING_UNKNOWN))
+        return 0;
+    // Bytes of another charset (ISO-8859-1, EUC-KR) may be GB2312 bytes of
+    // other characters: taken for GB2312 they would be converted into those.
+    // ASCII is the same in all of them.
+    const TiXmlDeclaration* declaration = document.FirstDeclaration();
+    if (document.GetEncoding() == KwXmlDocument::DETECTED_OTHER && !extendsGb2312(declaration->Encoding()) &&
+        !isAscii(text))
         return 0;
     switch (document.GetEncoding()) {
     case KwXmlDocument::DETECTED_UTF8:

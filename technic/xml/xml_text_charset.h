@@ -22,7 +22,10 @@
 /// UTF-8 or no encoding, or it begins with UTF-8's byte-order mark, and when
 /// it has no declaration but its bytes are well-formed UTF-8 with multi-byte
 /// sequences; ENCODING_GB2312 for another declared encoding and for other texts
-/// without declaration. @returns 1 and the code, or 0 when the text does not parse.
+/// without declaration. @returns 1 and the code, or 0 when the text does not
+/// parse, or declares a charset other than GB2312 or one that extends it
+/// (GBK, GB18030) and holds bytes above 0x7F, which GB2312 would take for
+/// other characters.
 int detectXmlTextEncoding(const std::string& text, uint32_t& code);
 
 /// The text converted from the charset of code from to that of code to, its

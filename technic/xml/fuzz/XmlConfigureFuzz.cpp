@@ -13,9 +13,11 @@
 // document that could not be printed; a written file
 // that does not open again, or that opens as another document than the one
 // written (its print is not the written file byte for byte); a written file
-// labelled utf-8 whose bytes are not UTF-8; a text whose bytes are not UTF-8
-// that the two codes do not open alike, as the same bytes (both read it byte
-// for byte: MemXmlConfigureTool::readingOf).
+// labelled utf-8 whose bytes are not UTF-8; under ENCODING_UTF8, a written
+// file labelled with another charset that iconv does not read whole in that
+// charset, when it read the file whole; a text whose bytes are not UTF-8 that the two codes do
+// not open alike, as the same bytes (both read it byte for byte, references
+// in the charset of its label: MemXmlConfigureTool::readingOf).
 //
 // The same file also goes through the document's own save by path, as
 // Drovask's tool saves it (loaded with detection, the value set on the
@@ -28,6 +30,7 @@
 #include "FuzzSupport.h"
 #include "TestFiles.h"
 #include "core/SafePointer.h"
+#include "text/IconvHandle.h"
 #include "text/utf8_check.h"
 #include "xml/KwXmlDocument.h"
 #include "xml/XmlConfigureNode.h"
@@ -84,6 +87,26 @@ bool labelledUtf8(const std::string& printed)
     return firstLine.compare(0, 5, "<?xml") == 0 && firstLine.find(" encoding=\"utf-8\"") != std::string::npos;
 }
 
+/// The encoding a printed text's declaration, which printing puts first, names; "" for none.
+std::string labelOf(const std::string& printed)
+{
+    const std::string firstLine = printed.substr(0, printed.find('\n'));
+    const std::string key = " encoding=\"";
+    const size_t start = firstLine.compare(0, 5, "<?xml") == 0 ? firstLine.find(key) : std::string::npos;
+    if (start == std::string::npos)
+        return "";
+    const size_t end = firstLine.find('"', start + key.size());
+    return firstLine.substr(start + key.size(), end - start - key.size());
+}
+
+/// Whether iconv reads the whole text in the charset; false when it does not know the charset.
+bool convertsWhole(const std::string& text, const std::string& charset)
+{
+    IconvHandle toUtf8("UTF-8", charset.c_str(), IconvHandle::SILENT_OPEN_FAILURE);
+    std::string converted;
+    return toUtf8.isOpen() && toUtf8.convert(text, converted) == 1;
+}
+
 /// @returns the print of the file opened read-only; a finding when it does not open.
 std::string reopenedPrint(const std::string& path, uint32_t code)
 {
@@ -123,6 +146,11 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     KW_FUZZ_CHECK_EQUAL(printed, written);
     KW_FUZZ_CHECK_EQUAL(written, reopenedPrint(path, code));
     KW_FUZZ_CHECK(!labelledUtf8(written) || isWellFormedUtf8(written));
+    // What the written label names is what the file is in, as it was. (The
+    // legacy code writes what it is given under the file's label.)
+    const std::string label = labelOf(written);
+    KW_FUZZ_CHECK(code != ENCODING_UTF8 || label.empty() || !convertsWhole(file, label) ||
+                  convertsWhole(written, label));
 }
 
 /// A text in another charset (GB2312, ISO-8859-1) has one reading under

@@ -85,10 +85,12 @@ TEST(KwXmlDocumentTest, DetectsTheEncodingOfEachDetectingParse)
     const Step steps[] = {
         {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", DETECT, OTHER},
         {"<?xml version=\"1.0\" encoding=\"utf-8\" ?><a/>", DETECT, UTF8},
-        // A fixed encoding never changes what was detected, whatever the text declares.
-        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", TIXML_ENCODING_UTF8, UTF8},
-        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", TIXML_ENCODING_LEGACY, UTF8},
-        // Each detecting parse starts from nothing detected.
+        // What was detected goes with the content it was detected in: a
+        // load with a fixed encoding detects nothing, whatever the text declares.
+        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", TIXML_ENCODING_UTF8, NONE},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", DETECT, OTHER},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", TIXML_ENCODING_LEGACY, NONE},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\" ?><a/>", DETECT, UTF8},
         {"<a/>", DETECT, NONE},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><a/>", DETECT, UTF8},
         {"<?xml version=\"1.0\" encoding=\"big5\" ?><a/>", DETECT, OTHER},
@@ -99,7 +101,7 @@ TEST(KwXmlDocumentTest, DetectsTheEncodingOfEachDetectingParse)
         // A UTF-8 byte-order mark counts as UTF-8; the declaration is then not read.
         {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", DETECT, UTF8},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><a/>", DETECT, OTHER},
-        {"<a/>", TIXML_ENCODING_UTF8, OTHER},
+        {"<a/>", TIXML_ENCODING_UTF8, NONE},
     };
     KwXmlDocument document;
     EXPECT_EQ(NONE, document.GetEncoding());
@@ -107,6 +109,12 @@ TEST(KwXmlDocumentTest, DetectsTheEncodingOfEachDetectingParse)
         EXPECT_TRUE(document.LoadMem(step.text, step.argument)) << step.text;
         EXPECT_EQ(step.detected, document.GetEncoding()) << step.text;
     }
+    // A parse appended to the content with a fixed encoding keeps it.
+    ASSERT_TRUE(document.LoadMem("<?xml version=\"1.0\" encoding=\"gb2312\" ?><a/>", DETECT));
+    document.Parse("<b/>", nullptr, TIXML_ENCODING_UTF8);
+    EXPECT_EQ(OTHER, document.GetEncoding());
+    document.Clear();
+    EXPECT_EQ(NONE, document.GetEncoding());
 }
 
 TEST(KwXmlDocumentTest, PrintsWithOneTabPerLevel)
@@ -419,8 +427,11 @@ TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherD
         {"text after U+FEFF that the UTF-8 reading skips",
          UTF8_DECLARATION + "<Configure name=\"a\">\xEF\xBB\xBFx</Configure>", nullptr},
         {"a lone ampersand", UTF8_DECLARATION + "<Configure name=\"AT&T\" />", nullptr},
-        {"a reference the legacy reading cuts to one byte",
-         GB2312_DECLARATION + "<Configure name=\"&#x4E2D;\" />", nullptr},
+        {"a reference the legacy reading cuts to one byte", "<Configure name=\"&#x4E2D;\" />", nullptr},
+        {"a reference to a character the declared charset lacks",
+         GB2312_DECLARATION + "<Configure name=\"&#xC0;\" />", nullptr},
+        {"a reference whose digits wrap", UTF8_DECLARATION + "<Configure name=\"&#x1000000E9;\" />", nullptr},
+        {"an instruction holding '>'", UTF8_DECLARATION + "<Configure name=\"a\"><?pi a>b?></Configure>", nullptr},
         // A load of an empty file fails.
         {"an empty document", "", [](KwXmlDocument& document) { document.Clear(); }},
     };
@@ -459,6 +470,46 @@ TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherD
     KwXmlDocument again;
     ASSERT_TRUE(again.LoadFile(file));
     EXPECT_EQ(GB2312_VALUE, again.RootElement()->Attribute("value"));
+
+    // A reference in a gb2312 document is held, saved and read back as
+    // GB2312 bytes, like the document's own.
+    KwXmlDocument referenced;
+    ASSERT_TRUE(referenced.LoadMem(GB2312_DECLARATION + "<Configure name=\"\xB5\xE7&#x4E2D;\" />"));
+    EXPECT_STREQ("\xB5\xE7\xD6\xD0", referenced.RootElement()->Attribute("name"));
+    ASSERT_TRUE(referenced.SaveFile(file));
+    EXPECT_EQ(GB2312_DECLARATION + "<Configure name=\"\xB5\xE7\xD6\xD0\" />\n", readBytes(file));
+}
+
+// The library reads a text up to its first NUL byte. NUL padding at the end
+// of a file is nothing of the text; any other byte after a NUL is text the
+// load left out, and the document is not saved in the file's place.
+TEST_F(KwXmlDocumentFileTest, ALoadReadsUpToANulByte)
+{
+    const std::string text = "<a />\n";
+    const struct
+    {
+        const char* name;
+        std::string after;
+        bool leftOut;
+    } cases[] = {
+        {"nothing", "", false},
+        {"NUL padding", std::string(16, '\0'), false},
+        {"a node after a NUL byte", std::string(1, '\0') + "<b />\n", true},
+        {"a byte after NUL padding", std::string(16, '\0') + "x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("configRelation.xml");
+        writeBytes(file, text + c.after);
+        KwXmlDocument loaded;
+        ASSERT_TRUE(loaded.LoadFile(file));
+        EXPECT_EQ(c.leftOut, loaded.LeftOutText());
+        EXPECT_EQ(!c.leftOut, loaded.SaveFile(file));
+        EXPECT_EQ(c.leftOut ? text + c.after : text, readBytes(file));
+        KwXmlDocument fromMemory;
+        ASSERT_TRUE(fromMemory.LoadMem(text + c.after));
+        EXPECT_EQ(c.leftOut, fromMemory.LeftOutText());
+    }
 }
 
 // What a parse misread belongs to the content it made: Clear drops it, so a
@@ -486,7 +537,33 @@ TEST_F(KwXmlDocumentFileTest, WhatAParseMisreadGoesWithItsContent)
         EXPECT_EQ("<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n<Configure name=\"HardwareConfig\" />\n",
                   readBytes(file));
     }
+    // A load from a file starts afresh too.
+    KwXmlDocument used;
+    ASSERT_TRUE(used.LoadMem((instruction + "<a>&#xE9;</a>").c_str(), TIXML_ENCODING_LEGACY));
+    ASSERT_TRUE(used.CutReference());
+    writeBytes(file, "<a />\n");
+    ASSERT_TRUE(used.LoadFile(file));
+    EXPECT_TRUE(used.CanBePrintedAsRead());
+    EXPECT_TRUE(used.SaveFile(file));
+    // So does all it learnt of how it read the text: a document read with a
+    // byte-order mark, cleared and built anew in GB2312 is saved without it.
+    writeBytes(file, "\xEF\xBB\xBF<?xml version=\"1.0\"?><a>");
+    KwXmlDocument marked;
+    ASSERT_FALSE(marked.LoadFile(file));
+    EXPECT_EQ(KwXmlDocument::DETECTED_UTF8, marked.GetEncoding());
+    buildAnew(marked);
+    EXPECT_EQ(KwXmlDocument::DETECTED_NONE, marked.GetEncoding());
+    ASSERT_TRUE(marked.SaveFile(file));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"no\" ?>\n<Configure name=\"HardwareConfig\" />\n",
+              readBytes(file));
     // A parse appended to the content adds to what the content misread.
+    KwXmlDocument cut;
+    ASSERT_TRUE(cut.LoadMem("<a>&#xE9;</a>", TIXML_ENCODING_LEGACY));
+    cut.Parse("<b/>", nullptr, TIXML_ENCODING_LEGACY);
+    EXPECT_TRUE(cut.CutReference());
+    ASSERT_TRUE(cut.LoadMem("<a/>", TIXML_ENCODING_LEGACY));
+    cut.Parse("<b c=\"&#xE9;\"/>", nullptr, TIXML_ENCODING_LEGACY);
+    EXPECT_TRUE(cut.CutReference());
     KwXmlDocument appended;
     ASSERT_TRUE(appended.LoadMem((instruction + "<a/>").c_str()));
     appended.Parse("<b/>", nullptr, TIXML_ENCODING_UTF8);

@@ -12,6 +12,7 @@
 #include "IconvTool.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
+#include "XmllintTool.h"
 #include "core/SafePointer.h"
 #include "xml/XmlConfigureNode.h"
 #include "xml/XmlConfigureTool.h"
@@ -427,8 +428,9 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         {"a GB2312 file of ASCII and a UTF-8 value", gb2312 + moduleFile(""), ENCODING_UTF8,
          setSensor(ZHONG_UTF8),
          "(utf-8)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
-        {"an entity decoded to UTF-8", gb2312 + moduleFile(" sensor=\"&#x4E2D;\""), ENCODING_UTF8, nullptr,
-         "(utf-8)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
+        // A reference is the file's own character, held in its charset.
+        {"a reference in a GB2312 file", gb2312 + moduleFile(" sensor=\"&#x4E2D;\""), ENCODING_UTF8, nullptr,
+         "(gb2312)" "\t<Configure name=\"QAR540\" sensor=\"\xE4\xB8\xAD\" />\n"},
         {"an ISO-8859-1 file and a UTF-8 node name", latin1 + moduleFile(" sensor=\"Gr\xFC\xDF" "e\""), ENCODING_UTF8,
          [](XmlConfigureTool& tool) {
              tool.addNode(SafePointer<XmlConfigureNode>(new XmlConfigureNode(ZHONG_UTF8, ENCODING_UTF8)));
@@ -478,12 +480,15 @@ TEST_F(XmlConfigureToolTest, WrittenLabelsDescribeTheBytesWritten)
         // A byte-order mark without a declaration reads the text as UTF-8 too.
         {"a GB2312 file behind a byte-order mark without declaration",
          BOM + moduleFile(" sensor=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8, nullptr, NOT_WRITTEN},
-        // New bytes that equal, or join onto, bytes of the file's own are
-        // still new: here UTF-8 (C3 A9 is U+00E9) beside GB2312 C3 A9.
-        {"an entity decoded onto GB2312 bytes", gb2312 + moduleFile(" sensor=\"\xC3\xA9&#xE9;\""), ENCODING_UTF8,
-         nullptr, NOT_WRITTEN},
-        {"an entity decoded to GB2312 bytes of the file", gb2312 + moduleFile(" id=\"\xC3\xA9\" sensor=\"&#xE9;\""),
-         ENCODING_UTF8, nullptr, NOT_WRITTEN},
+        // C3 A9 is U+8305 in GB2312 and U+00E9 in UTF-8: beside it, a
+        // reference to U+00E9 is GB2312's A8 A6 like the rest of the file.
+        {"a reference beside GB2312 bytes", gb2312 + moduleFile(" sensor=\"\xC3\xA9&#xE9;\""), ENCODING_UTF8,
+         nullptr, "(gb2312)" "\t<Configure name=\"QAR540\" sensor=\"\xE8\x8C\x85\xC3\xA9\" />\n"},
+        {"a reference to a character whose UTF-8 the file holds",
+         gb2312 + moduleFile(" id=\"\xC3\xA9\" sensor=\"&#xE9;\""), ENCODING_UTF8, nullptr,
+         "(gb2312)" "\t<Configure name=\"QAR540\" id=\"\xE8\x8C\x85\" sensor=\"\xC3\xA9\" />\n"},
+        // New bytes that equal bytes of the file's own are still new: here
+        // UTF-8 (C3 A9 is U+00E9) beside GB2312 C3 A9.
         {"a UTF-8 value equal to GB2312 bytes of the file", gb2312 + moduleFile(" id=\"\xC3\xA9\""), ENCODING_UTF8,
          setSensor("\xC3\xA9"), NOT_WRITTEN},
         {"a UTF-8 value equal to ISO-8859-1 bytes of the file", latin1 + moduleFile(" id=\"" + ZHONG_UTF8 + "\""),
@@ -599,47 +604,139 @@ TEST_F(XmlConfigureToolTest, LegacyFilesOpenWithCodeOneByteForByte)
               readBytes(path("moduleConfig.xml")));
 }
 
-// A text whose bytes are not UTF-8 has one reading, byte for byte, whatever
-// it holds. Where that reading decodes a character reference above 0x7F (in
-// a value or an element text) it would hold one byte, not the character the
-// reference names: such a file does not open, and says why. The UTF-8
-// reading, which would decode it, takes a lead byte together with the bytes
-// after it, a reference's '&' or a quote among them.
-TEST_F(XmlConfigureToolTest, AReferenceTheByteReadingWouldCutRefusesTheOpen)
+// Every character of a file is held in the file's own charset, whether the
+// file spells it as bytes or as a character reference: under a label that
+// names a legacy charset the file's bytes are held as they stand and a
+// reference above 0x7F as that charset's bytes for its character, so that a
+// value is what the file says in its label (iconv(1) on the held bytes reads
+// as xmllint(1) reads the file), and it is written back so.
+TEST_F(XmlConfigureToolTest, ReferencesAreHeldInTheCharsetOfTheFilesLabel)
 {
-    const std::string gb2312 = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n";
+    const struct
+    {
+        const char* label;
+        std::string value; // as the file spells it
+        std::string held;  // in the label's charset
+    } cases[] = {
+        {"gb2312", "A&#x4E2D;", "A\xD6\xD0"},
+        // C3 B3 (U+8D38 in GB2312) happens to be UTF-8 too.
+        {"gb2312", "\xC3\xB3&#x4E2D;", "\xC3\xB3\xD6\xD0"},
+        // CF is a lead byte of UTF-8.
+        {"gb2312", "\xB5\xCF&#x4E2D;\xB5\xCF", "\xB5\xCF\xD6\xD0\xB5\xCF"},
+        {"gb2312", "&#xE9;&#233;", "\xA8\xA6\xA8\xA6"},
+        {"GBK", "\xC3\xB3&#x4E02;&#x20AC;", "\xC3\xB3\x81\x40\x80"},
+        {"iso-8859-1", "Caf&#xE9;", "Caf\xE9"},
+        {"iso-8859-1", "\xC3\xA9&#xE9;", "\xC3\xA9\xE9"},
+        {"ISO-8859-1", "&#xFF;&#x80;x\xE9", "\xFF\x80x\xE9"},
+    };
+    // The value in an attribute followed by another, and as element text.
+    const auto file = [](const std::string& label, const std::string& value) {
+        return "<?xml version=\"1.0\" encoding=\"" + label + "\"?>\n<Configure name=\"HardwareConfig\">\n"
+               "\t<Configure name=\"QAR540\" note=\"" + value + "\" alias=\"x\">" + value +
+               "</Configure>\n\t<Configure name=\"B\" />\n</Configure>\n";
+    };
+    const std::string note = "/Configure/Configure[@name=\"QAR540\"]/@note";
+    const std::string text = "/Configure/Configure[@name=\"QAR540\"]";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label + (", " + testing::PrintToString(c.value)));
+        const std::string original = path("original.xml");
+        writeBytes(original, file(c.label, c.value));
+        const XmllintRun meant = readWithXmllint(original, note);
+        ASSERT_TRUE(meant.ok);
+        EXPECT_EQ(meant.out, runIconv(c.label, "UTF-8", c.held).out);
+        XmlConfigureTool tool;
+        const Edit checkAndEdit = [&c](XmlConfigureTool& opened) {
+            EXPECT_EQ(c.held, moduleProperty(opened, "note"));
+            EXPECT_EQ("x", moduleProperty(opened, "alias"));
+            setModuleProperty(opened, "sensor", "ascii");
+        };
+        ASSERT_EQ(1, updateWith(tool, file(c.label, c.value), ENCODING_UTF8, checkAndEdit))
+            << tool.getFailureReason();
+        const std::string written = path("moduleConfig.xml");
+        EXPECT_NE(std::string::npos, readBytes(written).find("encoding=\"" + std::string(c.label) + "\""));
+        EXPECT_EQ(meant.out, readWithXmllint(written, note).out);
+        EXPECT_EQ(readWithXmllint(original, text).out, readWithXmllint(written, text).out);
+        EXPECT_EQ("ascii", readWithXmllint(written, "/Configure/Configure/@sensor").out);
+        // The legacy code holds the same bytes.
+        XmlConfigureTool legacy;
+        ASSERT_EQ(1, legacy.loadText(file(c.label, c.value), ENCODING_GB2312));
+        EXPECT_EQ(c.held, moduleProperty(legacy, "note"));
+    }
+    // A reference beside a value of the file's own bytes that equal its
+    // character in UTF-8 (C3 BF, U+00FF in UTF-8): each is written as the file
+    // said it, when the other is changed.
+    XmlConfigureTool tool;
     const std::string latin1 = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
+    ASSERT_EQ(1, updateWith(tool,
+                            latin1 + "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"A\" a1=\"&#xFF;\" />\n"
+                                     "\t<Configure name=\"QAR540\" a1=\"\xC3\xBF\" />\n</Configure>\n",
+                            ENCODING_UTF8, [](XmlConfigureTool& opened) { setModuleProperty(opened, "a1", "x"); }));
+    EXPECT_EQ("\xC3\xBF", readWithXmllint(path("moduleConfig.xml"), "/Configure/Configure[@name=\"A\"]/@a1").out);
+}
+
+// Where the file's own charset cannot hold what a reference names, no value
+// is held as another character: the file does not open, and says why. A
+// file whose label (or the lack of one, or a byte-order mark) says UTF-8 but
+// whose bytes are not is read byte for byte, which would keep one byte of a
+// reference above 0x7F. A reference above U+10FFFF names no character in
+// any reading, however its digits wrap in the library's sum (to U+00E9 and
+// ')' here, on either build).
+TEST_F(XmlConfigureToolTest, AReferenceNoCharsetOfTheFileHoldsRefusesTheOpen)
+{
+    const std::string CUT = "a character reference above 0x7F would be held as a byte it does not name";
+    const std::string LACKING = "a character reference names a character that its declared charset does not have";
+    const std::string NO_CHARACTER = "a character reference names no character";
+    const auto declared = [](const std::string& label) {
+        return "<?xml version=\"1.0\" encoding=\"" + label + "\"?>\n";
+    };
     const struct
     {
         const char* name;
         std::string file;
         uint32_t code;
+        std::string reason;
     } cases[] = {
-        {"after a GB2312 character", gb2312 + moduleFile(" note=\"\xB5\xCF&#x4E2D;\""), ENCODING_UTF8},
-        {"after an ISO-8859-1 character", latin1 + moduleFile(" title=\"Caf\xE9 &#xE9;\""), ENCODING_UTF8},
-        {"in element text", latin1 + "<Configure name=\"a\">caf\xE9&#8364;</Configure>\n", ENCODING_UTF8},
-        {"between 0x80 and 0xFF beside GB2312 bytes",
-         gb2312 + moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\" sensor=\"&#xE9;\""), ENCODING_UTF8},
-        {"in decimal", gb2312 + moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\" sensor=\"&#233;\""), ENCODING_UTF8},
-        // Read as UTF-8, the lead bytes before the quotes would take the
-        // second and third children into the first one's value.
-        {"beside values ending in lead bytes",
-         gb2312 + "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"A\xB5\" r=\"&#x4E2D;\" />\n"
-                  "\t<Configure name=\"B\xB5\" />\n\t<Configure name=\"C\" />\n</Configure>\n",
-         ENCODING_UTF8},
-        {"under the legacy code", moduleFile(" sensor=\"&#x4E2D;\""), ENCODING_GB2312},
-        // The reason is the reference, also beside another misreading.
+        {"a character ISO-8859-1 lacks", declared("iso-8859-1") + moduleFile(" note=\"&#x4E2D;\""), ENCODING_UTF8,
+         LACKING},
+        {"in element text", declared("iso-8859-1") + "<Configure name=\"a\">caf\xE9&#8364;</Configure>\n",
+         ENCODING_UTF8, LACKING},
+        {"a character GB2312 lacks", declared("gb2312") + moduleFile(" note=\"\xD6\xD0&#xC0;\""), ENCODING_UTF8,
+         LACKING},
+        {"a surrogate", declared("gb2312") + moduleFile(" note=\"&#xD800;\""), ENCODING_UTF8, LACKING},
+        // Labels that name no charset a reference can be put in as.
+        {"a charset iconv does not know", declared("x-none") + moduleFile(" note=\"&#xE9;\""), ENCODING_UTF8,
+         LACKING},
+        {"a label with an iconv option", declared("iso-8859-1//TRANSLIT") + moduleFile(" note=\"&#x4E2D;\""),
+         ENCODING_UTF8, LACKING},
+        {"a charset that changes ASCII", declared("utf-16") + moduleFile(" note=\"&#x4E2D;\""), ENCODING_UTF8,
+         LACKING},
+        {"a stateful charset", declared("ISO-2022-JP") + moduleFile(" note=\"&#x4E2D;\""), ENCODING_UTF8, LACKING},
+        // Bytes that are not UTF-8 in a text that says it is.
+        {"GB2312 bytes without declaration", moduleFile(" note=\"\xB5\xCF&#x4E2D;\""), ENCODING_UTF8, CUT},
+        {"GB2312 bytes labelled utf-8", declared("utf-8") + moduleFile(" note=\"\xB5\xCF&#xE9;\""), ENCODING_UTF8,
+         CUT},
+        {"GB2312 bytes behind a byte-order mark", BOM + declared("gb2312") + moduleFile(" n=\"\xB5\xCF&#x4E2D;\""),
+         ENCODING_UTF8, CUT},
+        {"under the legacy code without declaration", moduleFile(" sensor=\"&#x4E2D;\""), ENCODING_GB2312, CUT},
         {"behind a stylesheet instruction",
-         gb2312 + "<?xml-stylesheet href=\"s.xsl\"?>\n" + moduleFile(" sensor=\"\xB5\xCF&#x4E2D;\""), ENCODING_UTF8},
+         declared("utf-8") + "<?xml-stylesheet href=\"s.xsl\"?>\n" + moduleFile(" sensor=\"\xB5\xCF&#x4E2D;\""),
+         ENCODING_UTF8, CUT},
+        {"hex digits that wrap to U+00E9", declared("utf-8") + moduleFile(" r=\"caf&#x1000000E9;x\""),
+         ENCODING_UTF8, NO_CHARACTER},
+        {"hex digits that wrap to ')'", declared("gb2312") + moduleFile(" r=\"&#x100000029;\""), ENCODING_UTF8,
+         NO_CHARACTER},
+        {"decimal digits that wrap to ')' in 32 bits", moduleFile(" r=\"&#4294967337;\""), ENCODING_UTF8,
+         NO_CHARACTER},
+        {"just above U+10FFFF", moduleFile(" r=\"&#x110000;\""), ENCODING_GB2312, NO_CHARACTER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(path("moduleConfig.xml"), c.file);
         XmlConfigureTool tool;
         EXPECT_EQ(0, tool.open(path("moduleConfig.xml"), c.code, XmlConfigureTool::MODE_UPDATE));
-        EXPECT_EQ("a character reference above 0x7F would be held as a byte it does not name",
-                  tool.getFailureReason());
+        EXPECT_EQ(c.reason, tool.getFailureReason());
         EXPECT_EQ(0, tool.loadText(c.file, c.code));
+        EXPECT_EQ(c.file, readBytes(path("moduleConfig.xml")));
     }
 }
 
@@ -704,26 +801,52 @@ TEST_F(XmlConfigureToolTest, AFileTheReadingLeftBytesOutOfIsNotWritten)
         return declaration + "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\">" + text +
                "</Configure>\n</Configure>\n";
     };
+    const std::string LEFT_OUT = "its reading left out bytes of the file";
+    const std::string ENDED_EARLY = "a processing instruction was read as ending at a '>' before its \"?>\"";
     const struct
     {
         const char* name;
         std::string file;
+        std::string reason;
     } cases[] = {
-        {"element text that begins with U+FEFF", withText(utf8, BOM + "x")},
-        {"element text that begins with U+FFFF", withText(utf8, "\xEF\xBF\xBFx")},
-        // The GB2312 bytes of two characters that happen to be UTF-8 too.
-        {"a GB2312 file whose text is U+FEFF and a character in UTF-8", withText(gb2312, BOM + ZHONG_UTF8)},
-        {"a lone ampersand", utf8 + moduleFile(" note=\"AT&T\"")},
-        {"text after the root", utf8 + moduleFile("") + "stray\n<!-- lost -->\n"},
+        {"element text that begins with U+FEFF", withText(utf8, BOM + "x"), LEFT_OUT},
+        {"element text that begins with U+FFFF", withText(utf8, "\xEF\xBF\xBFx"), LEFT_OUT},
+        {"a lone ampersand", utf8 + moduleFile(" note=\"AT&T\""), LEFT_OUT},
+        {"text after the root", utf8 + moduleFile("") + "stray\n<!-- lost -->\n", LEFT_OUT},
+        // The library reads up to a NUL byte.
+        {"a node after a NUL byte", utf8 + moduleFile("") + std::string(1, '\0') + "<Configure name=\"B\" />\n",
+         LEFT_OUT},
+        {"NUL padding, then a byte", utf8 + moduleFile("") + std::string(8, '\0') + "x", LEFT_OUT},
+        // XML ends an instruction at "?>", the library at its first '>'.
+        {"an instruction holding '>'", withText(utf8, "<?pi a>b?>"), ENDED_EARLY},
+        {"an instruction holding '>' after the root", utf8 + moduleFile("") + "<?pi a>b?>\n", ENDED_EARLY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlConfigureTool tool;
         EXPECT_EQ(0, updateWith(tool, c.file, ENCODING_UTF8, setSensor("ascii")));
-        EXPECT_EQ("its reading left out bytes of the file", tool.getFailureReason());
+        EXPECT_EQ(c.reason, tool.getFailureReason());
         XmlConfigureTool reader;
         EXPECT_EQ(1, reader.open(path("moduleConfig.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
     }
+    // Before the root, the rest of such an instruction is text where no
+    // text may stand: the file does not open.
+    writeBytes(path("moduleConfig.xml"), utf8 + "<?pi a>b?>\n" + moduleFile(""));
+    XmlConfigureTool early;
+    EXPECT_EQ(0, early.open(path("moduleConfig.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
+    // NUL padding after the text is nothing of it, and goes.
+    XmlConfigureTool padded;
+    ASSERT_EQ(1, updateWith(padded, utf8 + moduleFile("") + std::string(20, '\0'), ENCODING_UTF8, nullptr));
+    EXPECT_EQ(GOOD_PRINTED.substr(0, GOOD_PRINTED.find('\n') + 1) +
+                  "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"QAR540\" />\n</Configure>\n",
+              readBytes(path("moduleConfig.xml")));
+    // Under a legacy label the bytes of U+FEFF in UTF-8 are characters of
+    // the file's charset (EF BB BF E4 B8 AD: three in GB2312), held and
+    // written as they stand.
+    XmlConfigureTool legacy;
+    ASSERT_EQ(1, updateWith(legacy, withText(gb2312, BOM + ZHONG_UTF8), ENCODING_UTF8, setSensor("ascii")));
+    EXPECT_EQ(readWithXmllint(path("moduleConfig.xml"), "/Configure/Configure").out,
+              runIconv("gb2312", "UTF-8", BOM + ZHONG_UTF8).out);
     // In a value the reading keeps them.
     XmlConfigureTool tool;
     const std::string kept = utf8 + moduleFile(" note=\"" + BOM + "x\xEF\xBF\xBDy\"");
@@ -786,6 +909,10 @@ TEST_F(XmlConfigureToolTest, AWriteBackThatStrictReadersRefuseIsNotWritten)
     XmlConfigureTool again;
     ASSERT_EQ(1, again.open(path("moduleConfig.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
     EXPECT_EQ("\t\n\r", moduleProperty(again, "sensor"));
+    // XML has no "&#X" reference: quoted in a comment it is plain text.
+    XmlConfigureTool quoted;
+    ASSERT_EQ(1, updateWith(quoted, declaration + "<!-- &#X1B; -->\n" + body, ENCODING_UTF8, setSensor("ascii")))
+        << quoted.getFailureReason();
 }
 
 TEST_F(XmlConfigureToolTest, AWriteBackThatWouldNotOpenAgainIsNotWritten)

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "xml/KwXmlDocument.h"
 #include "xml/XmlParseScan.h"
@@ -51,11 +52,11 @@ std::string randomText(std::mt19937& random)
 
 bool deeperThan(const char* text, TiXmlEncoding encoding, int maxDepth)
 {
-    return XmlParseScan::scan(text, encoding, maxDepth).m_bTooDeep;
+    return XmlParseScan::scan(text, encoding, maxDepth).m_findings.m_bTooDeep;
 }
 
-/// The findings in a text, padded as every parse of the framework is.
-XmlParseScan::Findings scanOf(const std::string& text, TiXmlEncoding encoding)
+/// What a scan finds in a text, padded as every parse of the framework is.
+XmlParseScan::Result scanOf(const std::string& text, TiXmlEncoding encoding)
 {
     const std::string padded = text + std::string(KwXmlDocument::PARSE_PADDING, '\0');
     return XmlParseScan::scan(padded.c_str(), encoding, KwXmlDocument::MAX_NESTING);
@@ -127,6 +128,7 @@ TEST(XmlParseScanTest, TellsInstructionsTakenForDeclarations)
         {"<?XML version=\"1.0\"?><a/>", true},
         {"<?xmlfoo?><a/>", true},
         {"<?xml version=\"1.0\"?><a/><?xml-stylesheet href=\"s\"?>", true},
+        {"<?xml-stylesheet href=\"s\"?><?xml version=\"1.0\"?><a/>", true},
         {"<a><?xml-stylesheet href=\"s\"?></a>", true},
         {"<!-- <?xml-stylesheet href=\"s\"?> --><a/>", false},
         {"<a><![CDATA[<?xml-stylesheet?>]]></a>", false},
@@ -137,7 +139,7 @@ TEST(XmlParseScanTest, TellsInstructionsTakenForDeclarations)
         SCOPED_TRACE(c.text);
         const std::string padded = c.text + std::string(KwXmlDocument::PARSE_PADDING, '\0');
         EXPECT_EQ(c.instruction,
-                  XmlParseScan::scan(padded.c_str(), TIXML_ENCODING_UNKNOWN, 10).m_bInstructionAsDeclaration);
+                  XmlParseScan::scan(padded.c_str(), TIXML_ENCODING_UNKNOWN, 10).m_findings.m_bInstructionAsDeclaration);
         KwXmlDocument document;
         ASSERT_TRUE(document.LoadMem(c.text, TIXML_ENCODING_UNKNOWN)) << document.ErrorDesc();
         EXPECT_EQ(c.instruction, document.TookInstructionForDeclaration());
@@ -187,8 +189,6 @@ TEST(XmlParseScanTest, TellsTextTheReadingLeavesOut)
         {"<a b=\"\xC3&\"/>", TIXML_ENCODING_UTF8, false},
         {"<a b=\"\xC3&\"/>", TIXML_ENCODING_LEGACY, true},
         {"<a><![CDATA[&]]><!-- & --></a>", TIXML_ENCODING_UTF8, false},
-        {"<a b=\"&#x200000;\"/>", TIXML_ENCODING_UTF8, true},
-        {"<a b=\"&#x1FFFFF;\"/>", TIXML_ENCODING_UTF8, false},
         // A text of references to white space is taken for blank.
         {"<a>&#32;</a>", TIXML_ENCODING_UTF8, true},
         {"<a>&#x9;&#10;</a>", TIXML_ENCODING_LEGACY, true},
@@ -200,7 +200,7 @@ TEST(XmlParseScanTest, TellsTextTheReadingLeavesOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(nameOf(c.encoding) + (": " + testing::PrintToString(c.text)));
-        EXPECT_EQ(c.leavesOut, scanOf(c.text, c.encoding).m_bLeavesOutText);
+        EXPECT_EQ(c.leavesOut, scanOf(c.text, c.encoding).m_findings.m_bLeavesOutText);
         KwXmlDocument document;
         ASSERT_TRUE(document.LoadMem(c.text.c_str(), c.encoding)) << document.ErrorDesc();
         EXPECT_EQ(c.leavesOut, document.LeftOutText());
@@ -208,44 +208,120 @@ TEST(XmlParseScanTest, TellsTextTheReadingLeavesOut)
     }
 }
 
-// A reading that is not UTF-8 holds a numeric reference as the low byte of
-// its value: right only up to 0x7F. References that the library does not
-// decode (in comments, CDATA sections, instructions and DOCTYPEs) are text.
-TEST(XmlParseScanTest, TellsReferencesALegacyReadingCuts)
+// The references above 0x7F that a reading which is not UTF-8 decodes, where
+// the library would keep the low byte of the value: each with its place and
+// the character it names. References that the library does not decode (in
+// comments, CDATA sections, instructions and DOCTYPEs) are text; a
+// reference above U+10FFFF names no character in any reading.
+TEST(XmlParseScanTest, ListsTheReferencesAReadingThatIsNotUtf8Decodes)
 {
     const struct
     {
         std::string text;
         TiXmlEncoding encoding;
-        bool cuts;
+        std::vector<uint32_t> characters;
+        bool namesNoCharacter;
     } cases[] = {
-        {"<a b=\"&#x4E2D;\"/>", TIXML_ENCODING_LEGACY, true},
-        {"<a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UTF8, false},
-        {"<a b=\"&#xE9;\"/>", TIXML_ENCODING_LEGACY, true},
-        {"<a b=\"&#233;\"/>", TIXML_ENCODING_LEGACY, true},
-        {"<a b=\"&#x80;\"/>", TIXML_ENCODING_LEGACY, true},
-        {"<a b=\"&#x7F;&#65;&#x0A;\"/>", TIXML_ENCODING_LEGACY, false},
-        {"<a>caf&#xE9;</a>", TIXML_ENCODING_LEGACY, true},
-        {"<a b=\"&#x200000;\"/>", TIXML_ENCODING_LEGACY, true},
-        {"<!-- &#233; --><a/>", TIXML_ENCODING_LEGACY, false},
-        {"<!-- &#X4E2D; --><a/>", TIXML_ENCODING_LEGACY, false},
-        {"<a><![CDATA[&#233;]]></a>", TIXML_ENCODING_LEGACY, false},
-        {"<?xml-stylesheet href=\"&#233;\"?><a/>", TIXML_ENCODING_LEGACY, false},
-        {"<!DOCTYPE a [<!ENTITY e \"&#233;\">]><a/>", TIXML_ENCODING_LEGACY, false},
+        {"<a b=\"&#x4E2D;\"/>", TIXML_ENCODING_LEGACY, {0x4E2D}, false},
+        {"<a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UTF8, {}, false},
+        {"<a b=\"&#xE9;&#233;&#x80;x&#x7F;&#65;&#x0A;\"/>", TIXML_ENCODING_LEGACY, {0xE9, 0xE9, 0x80}, false},
+        {"<a>caf&#xE9;</a>", TIXML_ENCODING_LEGACY, {0xE9}, false},
+        {"<a b=\"&#x10FFFF;\">&#1114111;</a>", TIXML_ENCODING_LEGACY, {0x10FFFF, 0x10FFFF}, false},
+        {"<!-- &#233; --><a/>", TIXML_ENCODING_LEGACY, {}, false},
+        {"<!-- &#X4E2D; --><a/>", TIXML_ENCODING_LEGACY, {}, false},
+        {"<a><![CDATA[&#233;]]></a>", TIXML_ENCODING_LEGACY, {}, false},
+        {"<?xml-stylesheet href=\"&#233;\"?><a/>", TIXML_ENCODING_LEGACY, {}, false},
+        {"<!DOCTYPE a [<!ENTITY e \"&#233;\">]><a/>", TIXML_ENCODING_LEGACY, {}, false},
+        {"<a b=&#233;/>", TIXML_ENCODING_LEGACY, {}, false},
         // In UTF-8 a lead byte takes the '&' into its character.
-        {"<a b=\"\xB5\xCF&#x4E2D;\"/>", TIXML_ENCODING_UTF8, false},
-        {"<a b=\"\xB5\xCF&#x4E2D;\"/>", TIXML_ENCODING_LEGACY, true},
+        {"<a b=\"\xB5\xCF&#x4E2D;\"/>", TIXML_ENCODING_UTF8, {}, false},
+        {"<a b=\"\xB5\xCF&#x4E2D;\"/>", TIXML_ENCODING_LEGACY, {0x4E2D}, false},
         // A detecting parse reads byte for byte until a declaration chooses.
-        {"<a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, true},
-        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, true},
-        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, false},
-        {"<?xml version=\"1.0\" encoding=\"&#xE9;\"?><a/>", TIXML_ENCODING_UNKNOWN, true},
+        {"<a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, {0x4E2D}, false},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, {0x4E2D}, false},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, {}, false},
+        {"<?xml version=\"1.0\" encoding=\"&#xE9;\"?><a/>", TIXML_ENCODING_UNKNOWN, {0xE9}, false},
+        // Digits that the library's sum would wrap (to U+00E9, ')' and ')').
+        {"<a b=\"&#x1000000E9;\"/>", TIXML_ENCODING_UTF8, {}, true},
+        {"<a b=\"&#x100000029;\"/>", TIXML_ENCODING_LEGACY, {}, true},
+        {"<a>&#4294967337;</a>", TIXML_ENCODING_UNKNOWN, {}, true},
+        {"<a b=\"&#x110000;\"/>", TIXML_ENCODING_UTF8, {}, true},
+        {"<a b=\"&#x200000;\"/>", TIXML_ENCODING_UTF8, {}, true},
+        {"<a b=\"&#x0000000000000041;\"/>", TIXML_ENCODING_UTF8, {}, false},
+        {"<!-- &#x110000; --><a/>", TIXML_ENCODING_UTF8, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(nameOf(c.encoding) + (": " + testing::PrintToString(c.text)));
-        EXPECT_EQ(c.cuts, scanOf(c.text, c.encoding).m_bCutsReference);
-        KwXmlDocument document;
-        ASSERT_TRUE(document.LoadMem(c.text.c_str(), c.encoding)) << document.ErrorDesc();
-        EXPECT_EQ(c.cuts, document.CutReference());
+        const XmlParseScan::Result scanned = scanOf(c.text, c.encoding);
+        std::vector<uint32_t> characters;
+        for (const XmlParseScan::Reference& reference : scanned.m_references) {
+            characters.push_back(reference.m_nCharacter);
+            // Each reference lies where the text spells it.
+            const std::string spelt = c.text.substr(reference.m_nOffset, reference.m_nLength);
+            EXPECT_EQ('&', spelt.front());
+            EXPECT_EQ(';', spelt.back());
+        }
+        EXPECT_EQ(c.characters, characters);
+        EXPECT_EQ(c.namesNoCharacter, scanned.m_findings.m_bNamesNoCharacter);
+    }
+}
+
+// The label of a text: the encoding of its first top-level declaration, as
+// the library reads it (the attribute's name in any case, entities decoded).
+TEST(XmlParseScanTest, ReadsTheLabelOfTheFirstDeclaration)
+{
+    const struct
+    {
+        std::string text;
+        bool declared;
+        const char* label;
+    } cases[] = {
+        {"<a/>", false, ""},
+        {"<?xml version=\"1.0\"?><a/>", true, ""},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><a/>", true, "gb2312"},
+        {"<?xml version=\"1.0\" ENCODING=\"GBK\"?><a/>", true, "GBK"},
+        {"<?xml version=\"1.0\" Encoding='gb&#x32;312'?><a/>", true, "gb2312"},
+        {"<!-- c --><?xml encoding=\"iso-8859-1\"?><?xml encoding=\"utf-8\"?><a/>", true, "iso-8859-1"},
+        {"<a><?xml encoding=\"gb2312\"?></a>", false, ""},
+        {"<?xml-stylesheet encoding=\"big5\"?><a/>", true, "big5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_LEGACY}) {
+            const XmlParseScan::Result scanned = scanOf(c.text, encoding);
+            EXPECT_EQ(c.declared, scanned.m_bDeclared);
+            EXPECT_EQ(c.label, scanned.m_strLabel);
+            KwXmlDocument document;
+            ASSERT_TRUE(document.LoadMem(c.text, encoding)) << document.ErrorDesc();
+            const TiXmlDeclaration* declaration = document.FirstDeclaration();
+            EXPECT_EQ(c.declared, declaration != nullptr);
+            if (declaration != nullptr) {
+                EXPECT_EQ(c.label, std::string(declaration->Encoding()));
+            }
+        }
+    }
+}
+
+// XML ends a processing instruction at "?>", the library at its first '>'.
+TEST(XmlParseScanTest, TellsInstructionsTheLibraryEndsEarly)
+{
+    const struct
+    {
+        const char* text;
+        bool early;
+    } cases[] = {
+        {"<a><?pi a>b?></a>", true},
+        {"<a><?pi a?b>c?></a>", true},
+        {"<a><?>?></a>", true},
+        {"<a><?pi ab?></a>", false},
+        {"<a><?pi?></a>", false},
+        {"<?pi a>b?><a/>", true},
+        {"<!DOCTYPE a><a/>", false},
+        {"<a><!-- <?pi a>b?> --></a>", false},
+        {"<a b=\"<?pi a>b?>\"/>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.early, scanOf(c.text, TIXML_ENCODING_UTF8).m_findings.m_bEndsInstructionEarly);
     }
 }

@@ -1,0 +1,85 @@
+#include "text/LabelCharset.h"
+
+#include <cctype>
+
+namespace
+{
+// Characters are handed to iconv as four bytes of UTF-32 without byte-order mark.
+constexpr const char* CHARACTERS = "UTF-32LE";
+
+std::string utf32Of(uint32_t character)
+{
+    std::string bytes(4, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(character & 0xFF);
+        character >>= 8;
+    }
+    return bytes;
+}
+
+// XML's EncName: [A-Za-z] ([A-Za-z0-9._] | '-')*.
+bool isEncodingName(const std::string& label)
+{
+    if (label.empty() || !std::isalpha(static_cast<unsigned char>(label[0])))
+        return false;
+    for (const char c : label) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || !(std::isalnum(byte) || c == '.' || c == '_' || c == '-'))
+            return false;
+    }
+    return true;
+}
+
+bool isMarkupOrSpace(unsigned char byte)
+{
+    return byte < 0x21 || byte == '"' || byte == '&' || byte == '\'' || byte == '<' || byte == '>';
+}
+
+// A character's bytes that a byte-for-byte reading takes for it and nothing else.
+bool standsAlone(const std::string& bytes)
+{
+    if (bytes.empty() || static_cast<unsigned char>(bytes[0]) < 0x80)
+        return false;
+    for (const char c : bytes)
+        if (isMarkupOrSpace(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+} // namespace
+
+LabelCharset::LabelCharset(const std::string& label)
+{
+    if (!isEncodingName(label))
+        return;
+    m_toCharset.emplace(label.c_str(), CHARACTERS, IconvHandle::SILENT_OPEN_FAILURE);
+    m_fromCharset.emplace(CHARACTERS, label.c_str(), IconvHandle::SILENT_OPEN_FAILURE);
+    if (!m_toCharset->isOpen() || !m_fromCharset->isOpen())
+        return;
+    // The markup of the text is ASCII: the charset must keep it as it is.
+    std::string ascii = "\t\n\r";
+    for (char c = 0x20; c < 0x7F; ++c)
+        ascii += c;
+    std::string characters;
+    for (const char c : ascii)
+        characters += utf32Of(static_cast<unsigned char>(c));
+    std::string converted;
+    m_bUsable = m_toCharset->convert(characters, converted) == 1 && converted == ascii;
+}
+
+bool LabelCharset::bytesOf(uint32_t character, std::string& bytes)
+{
+    return m_bUsable && convert(character, bytes);
+}
+
+bool LabelCharset::convert(uint32_t character, std::string& bytes)
+{
+    const std::string in = utf32Of(character);
+    std::string converted;
+    std::string back;
+    if (m_toCharset->convert(in, converted) == 0 || !standsAlone(converted))
+        return false;
+    if (m_fromCharset->convert(converted, back) == 0 || back != in)
+        return false;
+    bytes = converted;
+    return true;
+}
