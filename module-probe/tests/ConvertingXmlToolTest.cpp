@@ -143,6 +143,7 @@ TEST_F(ConvertingXmlToolTest, ATextThatDoesNotConvertWholeFailsTheOpen)
         // Another charset's bytes, which GB2312 would take for other
         // characters: E9 E8 (U+00E9 U+00E8 in ISO-8859-1) is U+6B8D in GB2312.
         configNamed("iso-8859-1", "\xE9\xE8"),
+        configNamed("iso-8859-1", "plain") + std::string(1, '\0') + "\xE9\xE8",
         configNamed("euc-kr", "\xB0\xA1"),
     };
     for (const std::string& text : cases) {

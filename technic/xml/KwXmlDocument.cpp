@@ -135,26 +135,30 @@ bool KwXmlDocument::parseCopyOf(const char* text, size_t length, TiXmlEncoding e
 
 bool KwXmlDocument::LoadMem(const char* text, TiXmlEncoding encoding)
 {
-    return LoadMem(std::string(text == nullptr ? "" : text), encoding);
+    return loadText(text, text == nullptr ? 0 : strlen(text), encoding, nullptr);
 }
 
 bool KwXmlDocument::LoadMem(const std::string& text, TiXmlEncoding encoding)
 {
-    std::string parsed;
-    return LoadMem(text, encoding, parsed);
+    return loadText(text.data(), text.size(), encoding, nullptr);
 }
 
 bool KwXmlDocument::LoadMem(const std::string& text, TiXmlEncoding encoding, std::string& parsed)
 {
     parsed.clear();
+    return loadText(text.data(), text.size(), encoding, &parsed);
+}
+
+bool KwXmlDocument::loadText(const char* text, size_t length, TiXmlEncoding encoding, std::string* parsed)
+{
     Clear();
     location.Clear();
     ClearError();
-    if (text.empty()) {
+    if (length == 0) {
         SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    return parseCopyOf(text.data(), text.size(), encoding, &parsed);
+    return parseCopyOf(text, length, encoding, parsed);
 }
 
 const char* KwXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)

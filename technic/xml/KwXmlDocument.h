@@ -217,6 +217,9 @@ private:
     /// parses it, gives a document whose printForSave is the text again.
     static bool readsBackAsPrinted(const std::string& text);
     bool loadLockedStream(FILE* stream, TiXmlEncoding encoding);
+    /// Replaces the content by the parse of the length bytes of text, as the
+    /// LoadMem calls do. @returns as they do.
+    bool loadText(const char* text, size_t length, TiXmlEncoding encoding, std::string* parsed);
     /// Parses the length bytes of text, NUL bytes among them, as a load;
     /// parsed, when not null, receives the text as parsed.
     bool parseCopyOf(const char* text, size_t length, TiXmlEncoding encoding, std::string* parsed = nullptr);

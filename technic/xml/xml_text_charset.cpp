@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
-
 #include "text/encoding_convert.h"
 #include "xml/KwXmlDocument.h"
 
@@ -41,24 +39,12 @@ bool extendsGb2312(const char* label)
             return true;
     return false;
 }
-
-bool isAscii(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 } // namespace
 
 int detectXmlTextEncoding(const std::string& text, uint32_t& code)
 {
     KwXmlDocument document;
     if (!document.LoadMem(text, TIXML_ENCODING_UNKNOWN))
-        return 0;
-    // Bytes of another charset (ISO-8859-1, EUC-KR) may be GB2312 bytes of
-    // other characters: taken for GB2312 they would be converted into those.
-    // ASCII is the same in all of them.
-    const TiXmlDeclaration* declaration = document.FirstDeclaration();
-    if (document.GetEncoding() == KwXmlDocument::DETECTED_OTHER && !extendsGb2312(declaration->Encoding()) &&
-        !isAscii(text))
         return 0;
     switch (document.GetEncoding()) {
     case KwXmlDocument::DETECTED_UTF8:
@@ -70,6 +56,11 @@ int detectXmlTextEncoding(const std::string& text, uint32_t& code)
         code = checkUtf8(text) == UTF8_MULTIBYTE ? ENCODING_UTF8 : ENCODING_GB2312;
         break;
     default:
+        // Bytes of another charset (ISO-8859-1, EUC-KR) may be GB2312 bytes
+        // of other characters: taken for GB2312 they would be converted into
+        // those. ASCII is the same in all of them.
+        if (!extendsGb2312(document.FirstDeclaration()->Encoding()) && checkUtf8(text) != UTF8_ASCII_ONLY)
+            return 0;
         code = ENCODING_GB2312;
         break;
     }

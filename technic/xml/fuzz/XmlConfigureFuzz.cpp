@@ -80,12 +80,6 @@ void storeValue(XmlConfigureTool& tool, const std::string& value, uint32_t code)
     tool.addNode(node);
 }
 
-/// Whether a printed text's declaration, which printing puts first, names utf-8.
-bool labelledUtf8(const std::string& printed)
-{
-    const std::string firstLine = printed.substr(0, printed.find('\n'));
-    return firstLine.compare(0, 5, "<?xml") == 0 && firstLine.find(" encoding=\"utf-8\"") != std::string::npos;
-}
 
 /// The encoding a printed text's declaration, which printing puts first, names; "" for none.
 std::string labelOf(const std::string& printed)
@@ -145,10 +139,10 @@ void roundTrip(const std::string& file, const std::string* value, uint32_t code)
     const std::string written = readBytes(path);
     KW_FUZZ_CHECK_EQUAL(printed, written);
     KW_FUZZ_CHECK_EQUAL(written, reopenedPrint(path, code));
-    KW_FUZZ_CHECK(!labelledUtf8(written) || isWellFormedUtf8(written));
+    const std::string label = labelOf(written);
+    KW_FUZZ_CHECK(label != "utf-8" || isWellFormedUtf8(written));
     // What the written label names is what the file is in, as it was. (The
     // legacy code writes what it is given under the file's label.)
-    const std::string label = labelOf(written);
     KW_FUZZ_CHECK(code != ENCODING_UTF8 || label.empty() || !convertsWhole(file, label) ||
                   convertsWhole(written, label));
 }
