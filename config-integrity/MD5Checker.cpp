@@ -41,10 +41,12 @@ void log(const std::string& text, int line)
     SystemLogger::log(MODULE, text.c_str(), MODULE, line);
 }
 
-/// Printed and logged.
+/// A line of ours that says why a file is not kept or not restored: on
+/// standard error, so that the output holds the tool's own messages alone,
+/// and logged.
 void report(const std::string& text, int line)
 {
-    puts(text.c_str());
+    fprintf(stderr, "%s\n", text.c_str());
     log(text, line);
 }
 
@@ -57,9 +59,9 @@ void reportNotRestored(const std::string& text)
 /// The protected files that can be kept: recorded, backed up and restored.
 /// A file whose name the record cannot hold, whose backup's name is too long
 /// for the directory or whose copy commands would not fit, is left out
-/// (printed and logged), so that it keeps neither the record file from
-/// being written nor the other files from being protected, and never looks
-/// protected when it cannot be.
+/// (said on standard error and logged), so that it keeps neither the record
+/// file from being written nor the other files from being protected, and
+/// never looks protected when it cannot be.
 std::vector<std::string> keepableFiles(const std::vector<std::string>& paths)
 {
     std::vector<std::string> kept;

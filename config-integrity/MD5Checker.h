@@ -19,9 +19,10 @@
 //   5 bakAllTheFile              back up and re-record every file, then rebuild
 // Commands 1, 3, 4 and 5 leave out a protected file that cannot be kept (its
 // name cannot be held by the record, or its copy commands would not fit),
-// printed and logged. The commands report only by printing, by the log
-// (restores and files left out, module "MD5Checker") and by the files they
-// write; they have no result.
+// said on standard error and logged. The commands report only by printing
+// (their messages on standard output; why a file is left out or not
+// restored on standard error), by the log (restores and files left out,
+// module "MD5Checker") and by the files they write; they have no result.
 // Single-threaded; nothing is locked between processes.
 
 void creatAllMD5();

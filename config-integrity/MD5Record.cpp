@@ -95,10 +95,12 @@ int backupFile(const std::string& path, const std::string& digest)
     const int result = copyVerified(path, backupPathOf(path), digest, command);
     if (!command.empty())
         puts(command.c_str());
+    // Why a backup was not made is ours to add: it goes to standard error,
+    // so that the output holds the tool's own messages alone.
     if (result == COPY_TOO_LONG)
-        printf("  %s backup command too long, not backed up \n", path.c_str());
+        fprintf(stderr, "  %s backup command too long, not backed up \n", path.c_str());
     else if (result != COPY_DONE)
-        printf("  %s backup failed, record not updated \n", path.c_str());
+        fprintf(stderr, "  %s backup failed, record not updated \n", path.c_str());
     return result == COPY_DONE ? 1 : 0;
 }
 

@@ -14,7 +14,7 @@ class XmlConfigureTool;
 // path and MD5 (32 upper-case hexadecimal digits), in that order.
 //
 // Single-threaded; nothing is locked between processes. Outcomes are printed
-// on standard output.
+// on standard output; why a backup was not made goes to standard error.
 
 // One record as read: a missing attribute reads as an empty text.
 struct FileRecord
@@ -38,7 +38,8 @@ void addFileRecord(XmlConfigureTool& tool, const std::string& path, const std::s
 bool recordCanHold(const std::string& path);
 
 /// Makes the file's backup hold content of the given digest (see
-/// VerifiedCopy) and prints the copy command, or why it was not made.
+/// VerifiedCopy) and prints the copy command; why it was not made goes to
+/// standard error.
 /// @returns 1 when the backup now holds that content; 0 when it was left as it was.
 int backupFile(const std::string& path, const std::string& digest);
 

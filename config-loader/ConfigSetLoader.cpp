@@ -76,7 +76,8 @@ int buildCopyList(const std::string& hardwareModel, const std::string& hardwareC
     XmlConfigureTool tool;
     const std::string relationPath = srcDirPath + RELATION_FILE;
     if (tool.open(relationPath, XmlConfigureTool::MODE_READ) == 0) {
-        printf("%s did not open: %s\n", relationPath.c_str(), tool.getFailureReason().c_str());
+        // The reason is ours: standard output keeps the loader's own messages alone.
+        fprintf(stderr, "%s did not open: %s\n", relationPath.c_str(), tool.getFailureReason().c_str());
         puts("Open configRelation.xml fail");
         return -1;
     }
@@ -113,7 +114,7 @@ int copyFiles(const CopyList& copyList)
         // The shell's own messages then follow the command line they belong to.
         fflush(stdout);
         if (!succeeded(system(command.c_str()))) {
-            printf("FileCopy Fail: %s\n", command.c_str());
+            fprintf(stderr, "FileCopy Fail: %s\n", command.c_str());
             ++failed;
         }
     }

@@ -5,7 +5,8 @@
 // lists the files of each. Exit status: 0 when every file was copied; -1 for
 // a wrong command line; -2 when the machine information cannot be read; -3
 // when the relation file cannot be opened or lacks what the hardware needs
-// (nothing is copied then); -4 when any copy failed (each is reported).
+// (nothing is copied then); -4 when any copy failed (each is named on
+// standard error, beside the shell's own complaint).
 #include <cstdio>
 
 #include "ConfigSetLoader.h"

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/KwNew.h"
+#include "io/File.h"
 #include "io/FileLock.h"
 #include "text/EncodingCode.h"
 #include "xml/KwXmlDocument.h"
@@ -23,15 +24,56 @@ bool isConfigurationRoot(const TiXmlElement* root)
     return root != nullptr && root->ValueStr() == ROOT_TAG && root->Attribute(NAME_ATTRIBUTE) != nullptr;
 }
 
-/// Why open refused the document, in the order open tests it.
-std::string refusalOf(const KwXmlDocument& document)
+// Why a file gave the library no markup to parse.
+constexpr const char NOT_READ[] = "it is missing or cannot be read";
+constexpr const char EMPTY[] = "it is empty";
+constexpr const char NOT_XML[] = "its text is not XML";
+
+constexpr const char UTF8_BOM[] = "\xEF\xBB\xBF";
+
+/// @returns true with the file's bytes; false when it does not open or read.
+bool readWholeFile(const std::string& path, std::string& text)
+{
+    File file;
+    if (file.open(path.c_str(), File::READ, File::Accept::REGULAR_ONLY) == 0)
+        return false;
+    char chunk[4096];
+    int count = 0;
+    while ((count = file.read(chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<size_t>(count));
+    return count == 0;
+}
+
+/// Whether the text is white space alone, as the library steps over it,
+/// after a UTF-8 byte-order mark, which says nothing either.
+bool isBlank(const std::string& text)
+{
+    const size_t start = text.compare(0, sizeof UTF8_BOM - 1, UTF8_BOM) == 0 ? sizeof UTF8_BOM - 1 : 0;
+    return text.find_first_not_of(" \t\n\r\v\f", start) == std::string::npos;
+}
+
+/// What a file holds in which the library found no markup: white space
+/// alone is an empty file; any other byte is text that is no XML.
+const char* contentWithoutMarkup(const std::string& path)
+{
+    std::string text;
+    if (!readWholeFile(path, text))
+        return NOT_READ;
+    return isBlank(text) ? EMPTY : NOT_XML;
+}
+
+/// Why open refused the document of the file, in the order open tests it.
+std::string refusalOf(const KwXmlDocument& document, const std::string& path)
 {
     if (document.Error()) {
-        // The library's load gives these for a file it could not have whole,
-        // or one without any markup.
+        // The library's load gives the first for a file it could not have
+        // whole, the second for one in which it found no markup at all:
+        // the file is read again to tell an empty one from mere text.
         const int error = document.ErrorId();
-        if (error == TiXmlBase::TIXML_ERROR_OPENING_FILE || error == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
-            return "it is missing, empty or cannot be read";
+        if (error == TiXmlBase::TIXML_ERROR_OPENING_FILE)
+            return NOT_READ;
+        if (error == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
+            return contentWithoutMarkup(path);
         return std::string("it does not parse: ") + document.ErrorDesc();
     }
     if (document.MisreadValue())
@@ -67,7 +109,7 @@ int XmlConfigureTool::open(const std::string& path, int mode)
     }
     // A value read other than the file says it would lead the loader astray.
     if (!load(path) || m_pDocument->MisreadValue() || !isConfigurationRoot(m_pDocument->FirstChildElement())) {
-        m_strFailure = refusalOf(*m_pDocument);
+        m_strFailure = refusalOf(*m_pDocument, path);
         m_pDocument.reset();
         return 0;
     }

@@ -62,9 +62,12 @@ public:
     /// Writes the document back in modes 2 and 3 (a failure goes unreported)
     /// and drops it; a second close does nothing.
     void close();
-    /// @returns why the last open failed, in the framework tool's words, to
-    /// print after the file's name; empty after an open that succeeded. A
-    /// file of white space alone counts as empty here.
+    /// @returns why the last open failed, to print after the file's name:
+    /// "it is missing or cannot be read", "it is empty" (white space alone
+    /// counts as empty), "its text is not XML" (text in which the library
+    /// finds no markup), or, in the framework tool's words, why it does not
+    /// parse or is not a configuration document; empty after an open that
+    /// succeeded.
     const std::string& getFailureReason() const { return m_strFailure; }
     /// The "name" of the root that a later mode 3 open makes.
     void setRootName(const std::string& name) { m_strRootName = name; }

@@ -1,5 +1,7 @@
 #include "PelorinImpl.h"
 
+#include <cstdio>
+
 #include "MCUController.h"
 #include "MCUUpdater.h"
 #include "NoteLog.h"
@@ -21,9 +23,11 @@ int PelorinImpl::init()
 int PelorinImpl::update()
 {
     UpdateResults results;
+    // Why an image was skipped is ours to add: it goes to standard error, and
+    // not into the note log, which holds the tool's own notes as printed.
     for (const SkippedImage& skipped : m_skipped) {
-        printNoteFormat("The File %s (%s) is skipped: %s\n", skipped.m_strArmName.c_str(),
-                        skipped.m_strImagePath.c_str(), skipped.m_strReason.c_str());
+        fprintf(stderr, "The File %s (%s) is skipped: %s\n", skipped.m_strArmName.c_str(),
+                skipped.m_strImagePath.c_str(), skipped.m_strReason.c_str());
         results.markFailure(skipped.m_nArmType);
     }
     for (const UpdateFileInfo& entry : m_files) {

@@ -29,7 +29,8 @@ public:
     int init();
     /// Runs the image list, each image tried up to TRIES_PER_IMAGE times.
     /// @returns 1 when every kind of controller of the list was served (an
-    /// image that could not be prepared counts as a failure of its kind), else 0.
+    /// image that could not be prepared counts as a failure of its kind, and
+    /// why is said on standard error), else 0.
     int update();
     /// @returns 1 when the reset request was written, else 0.
     int reset();

@@ -25,8 +25,9 @@ struct SkippedImage
 // An item that cannot be prepared (a hardwareInfoMask that is not all
 // hexadecimal digits, an image that cannot be opened or is too short for its
 // version or hardware information) is kept among the skipped items with the
-// reason: the update notes it and counts it as a failure of its armType, so
-// that a list whose images are all unreadable never reads as updated.
+// reason: the update says it on standard error (it is no note) and counts
+// it as a failure of its armType, so that a list whose images are all
+// unreadable never reads as updated.
 // Prints nothing. Owns copies of everything; no lock: one thread.
 class UpdateLoader
 {

@@ -161,8 +161,9 @@ int XmodemSender::sendBlocks(FILE* image)
             if (loaded == 0)
                 return SEND_OK;
             if (loaded < 0) {
-                // A short image must never be reported as sent.
-                printNote("Can't read file!\r\n");
+                // A short image must never be reported as sent. The line
+                // is ours, not a note: standard error, outside the note log.
+                fprintf(stderr, "Can't read file!\n");
                 sendAbort();
                 return SEND_FILE_NOT_READ;
             }

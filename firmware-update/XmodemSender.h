@@ -11,8 +11,10 @@
 // Owns the serial descriptor from open until close (the destructor closes it
 // too); it opens the device itself and does not share it. No lock: one sender
 // serves one transfer on one thread. Every step is reported through the note
-// log. Line setters return 1/0; sendFile returns 0 or one of the negative
-// SEND_ codes below.
+// log, except an image that fails while it is read, which is said on
+// standard error (the note log holds the sender's own notes alone). Line
+// setters return 1/0; sendFile returns 0 or one of the negative SEND_ codes
+// below.
 class XmodemSender
 {
 public:

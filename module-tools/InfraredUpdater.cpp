@@ -18,21 +18,23 @@
 #include "xml/XmlConfigureNode.h"
 #include "xml/XmlConfigureTool.h"
 
+// The program's messages go to standard output; the lines that only say why
+// go to standard error, so that the output holds the messages alone.
 namespace
 {
 constexpr int INFRARED_MARK = 2;
 
-/// Prints why the tool did not open or write the file. @returns 0.
+/// Says on standard error why the tool did not open or write the file. @returns 0.
 int leftUnchanged(const std::string& path, const XmlConfigureTool& tool)
 {
-    printf("%s left unchanged: %s\n", path.c_str(), tool.getFailureReason().c_str());
+    fprintf(stderr, "%s left unchanged: %s\n", path.c_str(), tool.getFailureReason().c_str());
     return 0;
 }
 
-/// Prints why the file did not open for reading.
+/// Says on standard error why the file did not open for reading.
 void didNotOpen(const std::string& path, const std::string& reason)
 {
-    printf("%s did not open: %s\n", path.c_str(), reason.c_str());
+    fprintf(stderr, "%s did not open: %s\n", path.c_str(), reason.c_str());
 }
 
 /// Appends text to the details of one code node's items.
@@ -54,7 +56,7 @@ int appendToItems(const SafePointer<XmlConfigureNode>& codeNode, const std::stri
         // group: the parameters would not be read, and every run would
         // append them again.
         if (!keepsItsKeys(detail, text)) {
-            printf("detail \"%s\" leaves a group open, not changed\n", detail.c_str());
+            fprintf(stderr, "detail \"%s\" leaves a group open, not changed\n", detail.c_str());
             return -1;
         }
         item->setProperty(DETAIL_KEY, detail + text);

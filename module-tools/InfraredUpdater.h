@@ -13,7 +13,9 @@ class XmlConfigureTool;
 //
 // No state of its own; single-threaded. The module configuration is read and
 // written without a lock: Corvane edits the same file and must not run at the
-// same time. Every outcome is printed on standard output.
+// same time. Every outcome is printed on standard output; a line that only
+// says why (a file that did not open or was not written, a detail left
+// unchanged) goes to standard error, so that the output holds the outcomes alone.
 class InfraredUpdater
 {
 public:
@@ -27,8 +29,8 @@ public:
     void updateModuleConfig();
     /// @returns 1 when the update is needed, else 0 (the reason is printed;
     /// a module configuration that does not open is named with the tool's
-    /// reason, "<path> did not open: <why>", before "parse ModuleConfigure
-    /// failed...").
+    /// reason on standard error, "<path> did not open: <why>", and
+    /// "parse ModuleConfigure failed..." is printed).
     int checkNeedUpdate();
     /// @returns 1 with the hardware model and code of the machine information;
     /// 0 ("parse HardwareCode failed..." printed) when it cannot be read or
@@ -41,11 +43,12 @@ public:
     /// @returns 1 when the file was processed (and, if changed, written); 0
     /// with the file unchanged for an empty code, a file that cannot be opened,
     /// a missing model node, a matching child without items, an item
-    /// without detail or with one that leaves a group open (printed: the
-    /// text would become part of that group), or a failed write (which
-    /// includes a document that the tool refuses to write, see
+    /// without detail or with one that leaves a group open (said on standard
+    /// error: the text would become part of that group), or a failed write
+    /// (which includes a document that the tool refuses to write, see
     /// XmlConfigureTool::close). Where the tool does not open or write the
-    /// file, the reason it gives is printed: "<path> left unchanged: <why>".
+    /// file, the reason it gives goes to standard error: "<path> left
+    /// unchanged: <why>".
     int appendModuleDetail(const std::string& path, const std::string& modelNode, const std::string& hardwareCode,
                            const std::string& text);
 

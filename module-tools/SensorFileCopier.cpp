@@ -20,14 +20,17 @@
 #include "xml/XmlConfigureNode.h"
 #include "xml/XmlConfigureTool.h"
 
+// The program's messages and copy lines go to standard output; the lines
+// that only say why (a file that did not open, an item or a copy left out)
+// go to standard error, so that the output holds the messages alone.
 namespace
 {
 constexpr const char SENSOR_TYPE_NODE[] = "SensorType";
 
-/// Prints why the file did not open for reading.
+/// Says on standard error why the file did not open for reading.
 void didNotOpen(const char* path, const std::string& reason)
 {
-    printf("%s did not open: %s\n", path, reason.c_str());
+    fprintf(stderr, "%s did not open: %s\n", path, reason.c_str());
 }
 
 /// Calls copy for each complete item of one sensor-type node.
@@ -43,7 +46,8 @@ void copyItemsOf(const SafePointer<XmlConfigureNode>& typeNode, int type, bool f
         items[index]->getProperty("dest", dest);
         // "cp" with one path would take the other for its source or target.
         if (source.empty() || dest.empty()) {
-            printf("SensorType %d item[%d] has no source or dest, skipped\n", type, static_cast<int>(index));
+            fprintf(stderr, "SensorType %d item[%d] has no source or dest, skipped\n", type,
+                    static_cast<int>(index));
             continue;
         }
         copy(source, dest, force);
@@ -146,7 +150,7 @@ void SensorFileCopier::copyFile(const std::string& source, const std::string& de
         return;
     std::string command;
     if (buildCopyCommand(source, dest, command) == 0) {
-        printf("copy command too long, not run: %s -> %s\n", source.c_str(), dest.c_str());
+        fprintf(stderr, "copy command too long, not run: %s -> %s\n", source.c_str(), dest.c_str());
         return;
     }
     // The copy goes to a temporary file beside the destination and replaces
@@ -158,7 +162,7 @@ void SensorFileCopier::copyFile(const std::string& source, const std::string& de
         return true;
     };
     if (replaceWithCopy(copyTargetOf(source, dest), build, nullptr, command) != COPY_DONE)
-        printf("copy failed, not changed: %s -> %s\n", source.c_str(), dest.c_str());
+        fprintf(stderr, "copy failed, not changed: %s -> %s\n", source.c_str(), dest.c_str());
 }
 
 std::string SensorFileCopier::copyTargetOf(const std::string& source, const std::string& dest)

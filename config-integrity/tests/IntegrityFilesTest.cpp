@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "CapturedOutput.h"
+#include "MD5Record.h"
 #include "VerifiedCopy.h"
 
 namespace
@@ -85,5 +87,17 @@ TEST(VerifiedCopyTest, TheCopyCommandsOfEveryPlainNameFit)
     EXPECT_TRUE(copyCommandsFit(DIR + "/" + std::string(251, 'n'))); // its backup's name has 255 bytes
     EXPECT_TRUE(copyCommandsFit(DIR + "/" + std::string(100, '\'')));
     EXPECT_FALSE(copyCommandsFit(DIR + "/" + std::string(120, '\'')));
+}
+
+// A backup that is not made runs nothing and says why on standard error:
+// standard output holds the tool's messages and copy commands alone.
+TEST(BackupFileTest, ABackupNotMadeIsSaidOnStandardError)
+{
+    const std::string path = DIR + "/" + std::string(120, '\'');
+    CapturedOutput out;
+    CapturedOutput err(CapturedOutput::STDERR);
+    EXPECT_EQ(0, backupFile(path, std::string(32, '0')));
+    EXPECT_EQ("", out.text());
+    EXPECT_EQ("  " + path + " backup command too long, not backed up \n", err.text());
 }
 } // namespace

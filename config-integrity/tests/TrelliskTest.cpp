@@ -54,6 +54,17 @@ bool contains(const std::string& text, const std::string& piece)
     return text.find(piece) != std::string::npos;
 }
 
+/// Whether a line that Trellisk adds to say why stands whole on standard
+/// error, and nowhere on standard output, which holds the tool's messages alone.
+testing::AssertionResult saidOnStandardError(const SandboxResult& result, const std::string& line)
+{
+    if (!contains("\n" + result.err, "\n" + line + "\n"))
+        return testing::AssertionFailure() << "not on standard error: \"" << line << "\"\n" << result.err;
+    if (contains(result.out, line))
+        return testing::AssertionFailure() << "on standard output: \"" << line << "\"\n" << result.out;
+    return testing::AssertionSuccess();
+}
+
 /// The copy commands a run printed, in order: "cp <source> <hidden temporary beside target> -f".
 std::vector<std::string> printedCopies(const std::string& out)
 {
@@ -314,10 +325,11 @@ TEST_F(TrelliskTest, Command2NeverRestoresFromABackupThatDoesNotMatchTheRecord)
     EXPECT_EQ(content("a changed"), read(config("a.ini")));
     EXPECT_EQ(content("b changed"), read(config("b.ini")));
     EXPECT_TRUE(m_service.commands().empty());
+    EXPECT_EQ(BANNER + "checkAllMD5\n", result.out);
     for (const std::string name : {"a.ini", "b.ini"}) {
         const std::string message =
             "  " + config(name + ".bak") + " does not hold the recorded content, " + config(name) + " not restored ";
-        EXPECT_TRUE(contains(result.out, "\n" + message + "\n")) << result.out;
+        EXPECT_TRUE(saidOnStandardError(result, message));
         EXPECT_TRUE(contains(read(LOG), "] " + message + ",in MD5Checker,line 131\n")) << read(LOG);
     }
 }
@@ -341,8 +353,9 @@ TEST_F(TrelliskTest, Command2RestoresOnlyPathsOfTheProtectedForm)
     const SandboxResult result = run("2");
     EXPECT_EQ("precious", read(LOG_DIR + "/victim"));
     EXPECT_TRUE(m_service.commands().empty());
+    EXPECT_EQ(BANNER + "checkAllMD5\n", result.out);
     for (const std::string& path : paths)
-        EXPECT_TRUE(contains(result.out, "\n  " + path + " is not a protected file, not restored \n")) << result.out;
+        EXPECT_TRUE(saidOnStandardError(result, "  " + path + " is not a protected file, not restored "));
 }
 
 // Names with blanks, quotes and shell syntax are backed up and restored
@@ -450,8 +463,7 @@ TEST_F(TrelliskTest, FullFileSystemDuringABackupLosesNothing)
     m_sandbox.fillFileSystem(config(".filler"));
 
     const SandboxResult result = run("3");
-    EXPECT_TRUE(contains(result.out, "\n  " + config("a.ini") + " backup failed, record not updated \n"))
-        << result.out;
+    EXPECT_TRUE(saidOnStandardError(result, "  " + config("a.ini") + " backup failed, record not updated "));
     EXPECT_EQ(content("a", 40000), read(config("a.ini.bak")));
     EXPECT_EQ(record, read(RECORD));
     EXPECT_EQ((std::vector<std::string>{".filler"}), hiddenNames(CONFIG));
@@ -491,7 +503,7 @@ TEST_F(TrelliskTest, FullFileSystemDuringARestoreLeavesTheDatabase)
 
     const SandboxResult result = run("2");
     EXPECT_EQ(content("database changed", 3000), read(DATABASE));
-    EXPECT_TRUE(contains(result.out, "\n  " + DATABASE + " restore failed, left as it was \n")) << result.out;
+    EXPECT_TRUE(saidOnStandardError(result, "  " + DATABASE + " restore failed, left as it was "));
     EXPECT_EQ((std::vector<std::string>{".filler"}), hiddenNames(LOG_DIR));
 }
 // Names that the record cannot hold (not UTF-8 as strict readers take it:
@@ -516,10 +528,11 @@ TEST_F(TrelliskTest, NamesTheRecordCannotHoldAreLeftOutAndTheOthersStayProtected
         const size_t loggedBefore = has(LOG) ? splitLines(read(LOG)).size() : 0;
         const SandboxResult result = run(type);
         EXPECT_FALSE(contains(result.out, "close " + RECORD)) << result.out;
-        const std::vector<std::string> lines = splitLines(result.out);
+        const std::vector<std::string> lines = splitLines(result.err);
         for (const std::string& stray : strays) {
             const std::string message = "  " + stray + " cannot be held by the record, not protected ";
-            EXPECT_EQ(1, std::count(lines.begin(), lines.end(), message)) << result.out;
+            EXPECT_EQ(1, std::count(lines.begin(), lines.end(), message)) << result.err;
+            EXPECT_FALSE(contains(result.out, message)) << result.out;
             EXPECT_TRUE(contains(read(LOG), "] " + message + ",in MD5Checker,line 135\n")) << read(LOG);
         }
         EXPECT_EQ(loggedBefore + strays.size(), splitLines(read(LOG)).size()) << read(LOG);
@@ -564,10 +577,10 @@ TEST_F(TrelliskTest, NamesWhoseBackupCannotExistAreLeftOut)
         const SandboxResult result = run(type);
         for (const std::string& path : tooLong) {
             const std::string message = "  " + path + " backup name too long, not protected ";
-            EXPECT_TRUE(contains(result.out, "\n" + message + "\n")) << result.out;
+            EXPECT_TRUE(saidOnStandardError(result, message));
             EXPECT_TRUE(contains(read(LOG), "] " + message + ",in MD5Checker,line 135\n")) << read(LOG);
         }
-        EXPECT_FALSE(contains(result.out, "backup failed")) << result.out;
+        EXPECT_FALSE(contains(result.out + result.err, "backup failed")) << result.err;
         EXPECT_EQ((std::vector<std::string>{config("a.ini"), DATABASE}), recordedPaths());
     }
     EXPECT_EQ(content("a"), read(config("a.ini.bak")));
@@ -603,9 +616,9 @@ TEST_P(TrelliskNameLimitTest, BackupNamesFitTheReportedLimitUpTo255Bytes)
     for (const std::string type : {"1", "5"}) {
         SCOPED_TRACE("command " + type);
         const SandboxResult result = run(type);
-        EXPECT_TRUE(contains(result.out, "\n  " + leftOut + " backup name too long, not protected \n")) << result.out;
-        EXPECT_FALSE(contains(result.out, kept + " backup name too long")) << result.out;
-        EXPECT_FALSE(contains(result.out, "backup failed")) << result.out;
+        EXPECT_TRUE(saidOnStandardError(result, "  " + leftOut + " backup name too long, not protected "));
+        EXPECT_FALSE(contains(result.out + result.err, kept + " backup name too long")) << result.err;
+        EXPECT_FALSE(contains(result.out + result.err, "backup failed")) << result.err;
         EXPECT_EQ((std::vector<std::string>{kept, DATABASE}), recordedPaths());
     }
     EXPECT_EQ(content("kept"), read(kept + ".bak"));
@@ -634,7 +647,7 @@ TEST_F(TrelliskTest, LongNamesAreBackedUpAndRestored)
         EXPECT_TRUE(contains(accepted.out, "\nneet to updateFileMD5 = " + path + "\n")) << accepted.out;
         EXPECT_EQ(content("accepted " + path), read(path + ".bak")) << path;
     }
-    EXPECT_FALSE(contains(accepted.out, "too long")) << accepted.out;
+    EXPECT_FALSE(contains(accepted.out + accepted.err, "too long")) << accepted.err;
     expectRecordsAgreeWithMd5sum();
     for (const std::string& path : paths)
         write(path, "damaged");
@@ -653,7 +666,7 @@ TEST_F(TrelliskTest, ANameThatCannotBeCopiedIsLeftOut)
     write(config("a.ini"), content("a"));
     const SandboxResult result = run("1");
     const std::string message = "  " + quotes + " copy command too long, not protected ";
-    EXPECT_TRUE(contains(result.out, "\n" + message + "\n")) << result.out;
+    EXPECT_TRUE(saidOnStandardError(result, message));
     EXPECT_TRUE(contains(read(LOG), "] " + message + ",in MD5Checker,line 135\n")) << read(LOG);
     EXPECT_EQ((std::vector<std::string>{config("a.ini"), DATABASE}), recordedPaths());
 }
@@ -671,8 +684,7 @@ TEST_F(TrelliskTest, ACopyWhoseBytesDifferReplacesNothing)
 
     write(config("a.ini"), content("a accepted"));
     const SandboxResult backup = run("3");
-    EXPECT_TRUE(contains(backup.out, "\n  " + config("a.ini") + " backup failed, record not updated \n"))
-        << backup.out;
+    EXPECT_TRUE(saidOnStandardError(backup, "  " + config("a.ini") + " backup failed, record not updated "));
     EXPECT_EQ(content("a.ini"), read(config("a.ini.bak")));
     EXPECT_EQ(record, read(RECORD));
     EXPECT_TRUE(hiddenNames(CONFIG).empty());
@@ -680,8 +692,7 @@ TEST_F(TrelliskTest, ACopyWhoseBytesDifferReplacesNothing)
     write(config("a.ini"), content("a damaged"));
     write(config("a.ini.bak"), content("a.ini"));
     const SandboxResult restore = run("2");
-    EXPECT_TRUE(contains(restore.out, "\n  " + config("a.ini") + " restore failed, left as it was \n"))
-        << restore.out;
+    EXPECT_TRUE(saidOnStandardError(restore, "  " + config("a.ini") + " restore failed, left as it was "));
     EXPECT_EQ(content("a damaged"), read(config("a.ini")));
     EXPECT_TRUE(hiddenNames(CONFIG).empty());
     EXPECT_EQ(2u, m_service.commands().size());

@@ -11,16 +11,19 @@
 
 namespace
 {
+// What buildCopyList gives: its messages on standard output, the reasons it
+// adds on standard error.
 struct Outcome
 {
     int result;
     CopyList list;
     std::string printed;
+    std::string reasons;
 };
 
 bool operator==(const Outcome& a, const Outcome& b)
 {
-    return a.result == b.result && a.list == b.list && a.printed == b.printed;
+    return a.result == b.result && a.list == b.list && a.printed == b.printed && a.reasons == b.reasons;
 }
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
@@ -28,7 +31,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
     out << outcome.result << " [";
     for (const auto& copy : outcome.list)
         out << copy.first << " -> " << copy.second << "; ";
-    return out << "] \"" << outcome.printed << "\"";
+    return out << "] \"" << outcome.printed << "\" reasons \"" << outcome.reasons << "\"";
 }
 
 class ConfigSetLoaderTest : public ::testing::Test
@@ -43,10 +46,12 @@ protected:
     Outcome build(const std::string& relation, const std::string& model, const std::string& code)
     {
         writeBytes(m_strSet + RELATION_FILE, relation);
-        Outcome outcome{0, {{"before", "kept"}}, ""};
+        Outcome outcome{0, {{"before", "kept"}}, "", ""};
         CapturedOutput captured;
+        CapturedOutput reasons(CapturedOutput::STDERR);
         outcome.result = buildCopyList(model, code, m_strSet, outcome.list);
         outcome.printed = captured.text();
+        outcome.reasons = reasons.text();
         outcome.list.erase(outcome.list.begin());
         return outcome;
     }
@@ -69,6 +74,7 @@ TEST_F(ConfigSetLoaderTest, CommonFilesComeFirstThenThoseOfTheFirstNodeHoldingTh
 {
     EXPECT_EQ((Outcome{0,
                        {{src("common/a.ini"), "/a.ini"}, {src("common/b.ini"), "/b.ini"}, {src("code/c.ini"), "/c.ini"}},
+                       "",
                        ""}),
               build(relationFile({relationNode("Other", {}), MODEL}), "HM-21", "1234"));
     // "Common" is a candidate like any other name.
@@ -77,6 +83,7 @@ TEST_F(ConfigSetLoaderTest, CommonFilesComeFirstThenThoseOfTheFirstNodeHoldingTh
                         {src("common/b.ini"), "/b.ini"},
                         {src("common/a.ini"), "/a.ini"},
                         {src("common/b.ini"), "/b.ini"}},
+                       "",
                        ""}),
               build(relationFile({MODEL}), "HM-21", "mm"));
 }
@@ -91,27 +98,26 @@ TEST_F(ConfigSetLoaderTest, MissingPartsOfTheRelationFile)
         std::string code;
         Outcome outcome;
     } cases[] = {
-        {"model missing", relationFile({MODEL}), "1234", {-2, {}, "HardwareModel:HM-22 not found\n"}},
+        {"model missing", relationFile({MODEL}), "1234", {-2, {}, "HardwareModel:HM-22 not found\n", ""}},
         {"Common missing", relationFile({relationNode("HM-22", {relationNode("1234", {relationItem("a", "/a")})})}),
-         "1234", {-2, {}, "Get CommonNode fail\n"}},
+         "1234", {-2, {}, "Get CommonNode fail\n", ""}},
         {"Common behind an item",
          relationFile({relationNode("HM-22", {relationNode("A", {}), relationItem("x", "/x"), common})}), "A",
-         {-2, {}, "Get CommonNode fail\n"}},
+         {-2, {}, "Get CommonNode fail\n", ""}},
         {"Common without items", relationFile({relationNode("HM-22", {relationNode("Common", {})})}), "1234",
-         {-3, {}, "GetItemList fail\n"}},
+         {-3, {}, "GetItemList fail\n", ""}},
         {"code missing", relationFile({relationNode("HM-22", {common, relationNode("5678", {})})}), "1234",
-         {-2, {{src("a"), "/a"}}, "HardwareCode:1234 not found\n"}},
+         {-2, {{src("a"), "/a"}}, "HardwareCode:1234 not found\n", ""}},
         {"empty code", relationFile({relationNode("HM-22", {common})}), "",
-         {-2, {{src("a"), "/a"}}, "HardwareCode: not found\n"}},
+         {-2, {{src("a"), "/a"}}, "HardwareCode: not found\n", ""}},
         {"code node without items", relationFile({relationNode("HM-22", {common, relationNode("1234", {})})}), "1234",
-         {-3, {{src("a"), "/a"}}, "GetItemList fail\n"}},
-        // The file is named with the tool's reason first.
-        {"no relation file", "", "1234",
-         {-1, {}, src(RELATION_FILE) + " did not open: it is missing, empty or cannot be read\n"
-                  "Open configRelation.xml fail\n"}},
+         {-3, {{src("a"), "/a"}}, "GetItemList fail\n", ""}},
+        // The file is named with the tool's reason, on standard error.
+        {"empty relation file", "", "1234",
+         {-1, {}, "Open configRelation.xml fail\n", src(RELATION_FILE) + " did not open: it is empty\n"}},
         {"not a configuration", "<Other name=\"x\"/>", "1234",
-         {-1, {}, src(RELATION_FILE) + " did not open: its root is not \"Configure\" with a \"name\"\n"
-                  "Open configRelation.xml fail\n"}},
+         {-1, {}, "Open configRelation.xml fail\n",
+          src(RELATION_FILE) + " did not open: its root is not \"Configure\" with a \"name\"\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +133,8 @@ TEST_F(ConfigSetLoaderTest, ItemsWithoutAPathAreReportedAndSkipped)
                   relationNode("1234", {"<ConfigItem/>", relationItem("b", "/b")})})});
     EXPECT_EQ((Outcome{0,
                        {{src("a"), "/a"}, {src("b"), "/b"}},
-                       "Load srcPath(1) Fail\nLoad dstPath(3) Fail\nLoad srcPath(1) Fail\n"}),
+                       "Load srcPath(1) Fail\nLoad dstPath(3) Fail\nLoad srcPath(1) Fail\n",
+                       ""}),
               build(relation, "HM-21", "1234"));
 }
 

@@ -309,8 +309,13 @@ TEST_F(PelorinTest, ImagesThatCannotBeReadCountAsFailures)
     writeMainImage(4096);
     const SandboxResult result = run({"1", CONFIG, "/mnt/mtd/update", "1"});
     EXPECT_EQ(0, result.status) << result.err;
+    // Why the image is skipped is said on standard error, once per attempt;
+    // it is no note, so neither the note log nor standard output holds it.
     const std::string skipped = "The File MainMCU (/mnt/mtd/updatefw.bin) is skipped: can not open the image\n";
-    EXPECT_TRUE(writtenInOrder(noteLog(), {BANNER, skipped, FAILED, skipped, FAILED}));
+    EXPECT_EQ(skipped + skipped, result.err);
+    EXPECT_TRUE(writtenInOrder(noteLog(), {BANNER, FAILED, FAILED}));
+    EXPECT_EQ(std::string::npos, noteLog().find("is skipped")) << noteLog();
+    EXPECT_EQ(std::string::npos, result.out.find("is skipped")) << result.out;
     EXPECT_EQ(0U, countOf(result.out, SUCCEEDED));
     EXPECT_FALSE(m_sandbox.exists(MARKER));
     EXPECT_TRUE(m_peer.receiveAll(100).empty());

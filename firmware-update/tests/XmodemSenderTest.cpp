@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "NoteLog.h"
 #include "PseudoTerminal.h"
 #include "ScopedTempDir.h"
@@ -374,12 +375,16 @@ TEST_F(XmodemSenderTest, StartsPromptlyWhileTheReceiverAsksEverySecond)
 TEST_F(XmodemSenderTest, AbortsWhenTheImageCannotBeRead)
 {
     // A folder opens like a file but fails on the first read.
+    CapturedOutput reasons(CapturedOutput::STDERR);
     std::future<int> sending = startTransfer(m_dir.path());
     m_receiver.send('C');
     EXPECT_EQ(ABORT_SEQUENCE, m_receiver.readBytes(4));
     EXPECT_EQ(XmodemSender::SEND_FILE_NOT_READ, resultOf(sending));
     EXPECT_TRUE(m_receiver.staysSilent(100));
     EXPECT_EQ(std::string::npos, noteLog().find("send flie success"));
+    // Why is said on standard error, and is no note.
+    EXPECT_EQ("Can't read file!\n", reasons.text());
+    EXPECT_EQ(std::string::npos, noteLog().find("Can't read file!")) << noteLog();
 }
 
 TEST_F(XmodemSenderTest, SendsNothingWhenTheImageIsMissing)

@@ -116,16 +116,19 @@ TEST(CopyList, ItemsWithoutSourceOrDestAreSkipped)
     const std::string items = "<ConfigItem dest=\"/b\"/>" + item("/c", "/d") + "<ConfigItem source=\"/e\"/>" +
                               item("", "/f") + item("/g", "") + "<ConfigItem/>" + item("/h", "/i");
     CapturedOutput captured;
+    CapturedOutput reasons(CapturedOutput::STDERR);
     const Walk walked = walk(rootNode("SensorType", "true", typeNode("16", items)), 16);
     const std::string out = captured.text();
     EXPECT_EQ(1, walked.result);
     EXPECT_EQ((std::vector<Copy>{{"/c", "/d", true}, {"/h", "/i", true}}), walked.copies);
+    // Said on standard error: standard output holds the program's messages alone.
+    EXPECT_EQ("", out);
     EXPECT_EQ("SensorType 16 item[0] has no source or dest, skipped\n"
               "SensorType 16 item[2] has no source or dest, skipped\n"
               "SensorType 16 item[3] has no source or dest, skipped\n"
               "SensorType 16 item[4] has no source or dest, skipped\n"
               "SensorType 16 item[5] has no source or dest, skipped\n",
-              out);
+              reasons.text());
 }
 
 TEST(CopyCommand, EachPathIsOneWordAndACommandThatDoesNotFitIsRefused)
