@@ -4,8 +4,8 @@
 // written back at close and opened again.
 //
 // Findings: a crash; an open that takes a text which is not UTF-8 by its
-// label or bytes although it does not convert from GB2312 whole (a cut
-// text); a document that does not print but is written at close; a
+// label or bytes although it does not convert whole from the charset it is
+// in (a cut text); a document that does not print but is written at close; a
 // written file of well-formed UTF-8 that Corvane cannot open again, or that
 // prints as another document.
 
@@ -29,11 +29,11 @@ std::string writeScratch(const std::string& bytes)
     return path;
 }
 
-/// Whether the text must be converted from GB2312 as Corvane opens it.
-bool convertsFromGb2312(const std::string& text)
+/// Whether the text must be converted as Corvane opens it; charset receives the charset it is in.
+bool isConverted(const std::string& text, std::string& charset)
 {
-    uint32_t code = ENCODING_UTF8;
-    return detectXmlTextEncoding(text, code) == 1 && code != ENCODING_UTF8;
+    std::string reason;
+    return detectXmlTextCharset(text, charset, reason) == 1 && charset != getCharsetName(ENCODING_UTF8);
 }
 } // namespace
 
@@ -50,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XmlConfigureTool tool;
     if (tool.open(path, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE) == 0)
         return 0;
-    if (convertsFromGb2312(bytes)) {
+    std::string charset;
+    if (isConverted(bytes, charset)) {
         std::string converted;
-        KW_FUZZ_CHECK(convertEncoding(bytes, converted, ENCODING_GB2312, ENCODING_UTF8) == 1);
+        KW_FUZZ_CHECK(convertFromCharset(bytes, converted, charset, ENCODING_UTF8) == 1);
     }
     std::string printed;
     if (tool.getXmlText(printed) == 0) {

@@ -6,13 +6,15 @@
 #include "ModuleConfigText.h"
 #include "ScopedTempDir.h"
 #include "TestFiles.h"
+#include "XmllintTool.h"
 #include "core/KwVariant.h"
 #include "device/module_config_reader.h"
 #include "xml/XmlConfigureTool.h"
 
 // Corvane's converting configuration tool (the framework's tool built with
-// KwVariant::convertingXmlTool) on module configurations in GB2312, in UTF-8
-// and without declaration, checked against iconv(1).
+// KwVariant::convertingXmlTool) on module configurations in GB2312, GBK,
+// GB18030, in UTF-8 and without declaration, checked against iconv(1) and
+// xmllint(1).
 
 namespace
 {
@@ -20,6 +22,14 @@ const std::string ZHONGWEN = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
 const std::string CAFE = "caf\xC3\xA9";                  // café, whose bytes are GB2312 too
 const std::string EURO = "\xE2\x82\xAC";                 // €, which GB2312 lacks
 const std::string E_ACUTE = "\xC3\xA9";                  // é, which GB2312 has
+// Characters whose GBK and GB18030 bytes are other characters in GB2312 (A1 A4
+// is U+30FB there, A1 AA U+2015), and one that GB2312 lacks (GBK 81 40).
+const std::string MIDDLE_DOT = "\xC2\xB7";    // ·
+const std::string EM_DASH = "\xE2\x80\x94";  // —
+const std::string U4E02 = "\xE4\xB8\x82";    // 丂
+const std::string GBK_NAME = MIDDLE_DOT + EM_DASH + U4E02 + ZHONGWEN;
+const std::string GRINNING = "\xF0\x9F\x98\x80"; // 😀, which only GB18030 has of these
+const std::string CODE_NODE_NAME = "/Configure/Configure[1]/Configure[1]/@name"; // as xmllint finds it
 
 /// A module configuration whose code node and module carry the given name.
 std::string configNamed(const std::string& encoding, const std::string& name)
@@ -115,6 +125,62 @@ TEST_F(ConvertingXmlToolTest, AsciiUnderAnyLabelAndGbkAreConverted)
     }
 }
 
+TEST_F(ConvertingXmlToolTest, AGbkOrGb18030FileIsReadInItsOwnCharsetAndWrittenAsUtf8)
+{
+    const struct
+    {
+        const char* label;
+        const char* charset; // iconv's name
+        std::string name;    // in UTF-8
+    } cases[] = {
+        {"GBK", "GBK", GBK_NAME},
+        {"cp936", "GBK", GBK_NAME},
+        {"GB18030", "GB18030", GBK_NAME + GRINNING},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const IconvRun file = runIconv("UTF-8", c.charset, configNamed(c.label, c.name));
+        ASSERT_TRUE(file.ok);
+        write(file.out);
+        ASSERT_EQ("H1A2B3," + c.name, readWithXmllint(m_strPath, CODE_NODE_NAME).out);
+        XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_UPDATE)) << tool.getFailureReason();
+        EXPECT_EQ(std::vector<std::string>{"H1A2B3," + c.name}, codeNodeNames(tool));
+        ASSERT_EQ(1, tool.close()) << tool.getFailureReason();
+        // iconv(1)'s UTF-8 of the file, declaring what it now is, whose name
+        // xmllint reads as it read the name of the file in its own charset.
+        std::string expected = runIconv(c.charset, "UTF-8", file.out).out;
+        expected.replace(0, declarationLine(c.label).size(), declarationLine("utf-8"));
+        EXPECT_EQ(expected, read());
+        EXPECT_EQ(configNamed("utf-8", c.name), read());
+        EXPECT_EQ("H1A2B3," + c.name, readWithXmllint(m_strPath, CODE_NODE_NAME).out);
+    }
+}
+
+TEST_F(ConvertingXmlToolTest, UnderTheLegacyCodeAGbkFileIsHeldInGb2312OrNotAtAll)
+{
+    write(runIconv("UTF-8", "GBK", configNamed("GBK", ZHONGWEN)).out);
+    XmlConfigureTool tool;
+    ASSERT_EQ(1, tool.open(m_strPath, ENCODING_GB2312, XmlConfigureTool::MODE_UPDATE)) << tool.getFailureReason();
+    EXPECT_EQ(std::vector<std::string>{"H1A2B3," + inGb2312(ZHONGWEN)}, codeNodeNames(tool));
+    ASSERT_EQ(1, tool.close());
+    EXPECT_EQ(configNamed("utf-8", ZHONGWEN), read());
+
+    // Taken byte for byte, · and — would be held as GB2312's ・ and ―; 丂
+    // is no GB2312 character at all.
+    for (const std::string& name : {MIDDLE_DOT, EM_DASH, U4E02}) {
+        SCOPED_TRACE(name);
+        const std::string text = runIconv("UTF-8", "GBK", configNamed("GBK", name)).out;
+        write(text);
+        XmlConfigureTool refusing;
+        EXPECT_EQ(0, refusing.open(m_strPath, ENCODING_GB2312, XmlConfigureTool::MODE_UPDATE));
+        EXPECT_EQ("its conversion stopped at a character that gb2312, the charset it is held in, lacks",
+                  refusing.getFailureReason());
+        EXPECT_TRUE(codeNodeNames(refusing).empty());
+        EXPECT_EQ(text, read());
+    }
+}
+
 TEST_F(ConvertingXmlToolTest, AUtf8FileWithoutDeclarationIsReadAsUtf8)
 {
     // Its bytes are GB2312 too: taken for GB2312, "café" would become other
@@ -128,29 +194,43 @@ TEST_F(ConvertingXmlToolTest, AUtf8FileWithoutDeclarationIsReadAsUtf8)
     EXPECT_EQ(text, read());
 }
 
-TEST_F(ConvertingXmlToolTest, ATextThatDoesNotConvertWholeFailsTheOpen)
+TEST_F(ConvertingXmlToolTest, ATextThatDoesNotConvertWholeFailsTheOpenAndSaysWhy)
 {
     const std::string gb2312 = inGb2312(configNamed("gb2312", ZHONGWEN));
-    const std::string cases[] = {
+    const std::string notRead = "its conversion stopped at bytes that gb2312, its charset, does not read";
+    const std::string leftOut =
+        "its conversion to utf-8 would not be printed as read: its reading left out bytes of the file";
+    const std::string otherCharset = "\", which is not converted from, and holds bytes above 0x7F";
+    const struct
+    {
+        std::string text;
+        std::string reason;
+    } cases[] = {
         // Declared GB2312, with two bytes that are no GB2312 character.
-        gb2312 + "<!-- \xFF\xFF -->\n",
+        {gb2312 + "<!-- \xFF\xFF -->\n", notRead},
         // No declaration, neither UTF-8 nor GB2312.
-        configNamed("", "\xFF\xFE"),
+        {configNamed("", "\xFF\xFE"), notRead},
+        // Declared GBK, with bytes that GBK does not read either.
+        {configNamed("GBK", "\x81\x40\xFF\xFF"),
+         "its conversion stopped at bytes that gbk, its charset, does not read"},
         // The converted text, printed under its new label, would lose the
         // '&' that begins no entity, or what follows a NUL byte.
-        inGb2312(configNamed("gb2312", ZHONGWEN + "&T")),
-        gb2312 + std::string(1, '\0') + "<Configure name=\"B\" />\n",
+        {inGb2312(configNamed("gb2312", ZHONGWEN + "&T")), leftOut},
+        {gb2312 + std::string(1, '\0') + "<Configure name=\"B\" />\n", leftOut},
         // Another charset's bytes, which GB2312 would take for other
         // characters: E9 E8 (U+00E9 U+00E8 in ISO-8859-1) is U+6B8D in GB2312.
-        configNamed("iso-8859-1", "\xE9\xE8"),
-        configNamed("iso-8859-1", "plain") + std::string(1, '\0') + "\xE9\xE8",
-        configNamed("euc-kr", "\xB0\xA1"),
+        {configNamed("iso-8859-1", "\xE9\xE8"), "it declares the charset \"iso-8859-1" + otherCharset},
+        {configNamed("iso-8859-1", "plain") + std::string(1, '\0') + "\xE9\xE8", leftOut},
+        {configNamed("euc-kr", "\xB0\xA1"), "it declares the charset \"euc-kr" + otherCharset},
+        // A file cut short.
+        {configNamed("utf-8", "M").substr(0, 80), "it does not parse: Error parsing Element."},
     };
-    for (const std::string& text : cases) {
-        write(text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(c.text);
         XmlConfigureTool tool;
         EXPECT_EQ(0, tool.open(m_strPath, ENCODING_UTF8, XmlConfigureTool::MODE_READ));
-        EXPECT_EQ("it does not convert to the charset it is held in", tool.getFailureReason());
+        EXPECT_EQ(c.reason, tool.getFailureReason());
         EXPECT_TRUE(codeNodeNames(tool).empty());
     }
 }

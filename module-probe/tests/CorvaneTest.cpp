@@ -29,6 +29,7 @@ const std::string MARK = "(Sensor=M4)";
 const std::string OLD_PARAMETERS = "(RS485=38400,8,0,0)(Prefix=TRQ4400_OldSensor)";
 const std::string ZHONGWEN = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
 const std::string CAFE = "caf\xC3\xA9";                  // café, whose bytes are GB2312 too
+const std::string GBK_ONLY = "\xC2\xB7\xE2\x80\x94\xE4\xB8\x82"; // ·—丂, as GBK and GB18030 name them
 
 /// machineinfo.ini as the factory writes it, with CR LF line ends.
 std::string machineInfo(const std::string& codeLine = "HardwareCode=" + CODE)
@@ -38,10 +39,11 @@ std::string machineInfo(const std::string& codeLine = "HardwareCode=" + CODE)
 
 /// A module configuration whose code node names a module of the sensor type.
 std::string configOfType(const std::string& sensorType, const std::string& encoding = "utf-8",
-                         const std::string& detail = "(isInfrared=1)")
+                         const std::string& detail = "(isInfrared=1)", const std::string& otherPrefix = "A")
 {
     return moduleConfigText(encoding, {{"X00001," + CODE, {{"KW4400", detail}}}},
-                            {{"KW4400", sensorType, "(RS485=9600,8,0,0)"}, {"TRQ4400A", "16", "(Prefix=A)"}});
+                            {{"KW4400", sensorType, "(RS485=9600,8,0,0)"},
+                             {"TRQ4400A", "16", "(Prefix=" + otherPrefix + ")"}});
 }
 
 class CorvaneTest : public testing::Test
@@ -136,6 +138,9 @@ TEST_F(CorvaneTest, OtherSensorTypesSendNothing)
         {"another code", moduleConfigText("utf-8", {{"X00001", {{"KW4400", ""}}}}, {{"KW4400", "16", ""}}),
          "sensorType=0\n"},
         {"a file that is no configuration", "<Configure>", "sensorType=0\n"},
+        // A type-16 module in a file declared in a charset that is not read,
+        // with bytes above 0x7F (E9 E8, which GB2312 reads as U+6B8D): it does not open.
+        {"another charset", configOfType("16", "iso-8859-1", "\xE9\xE8"), "sensorType=0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,23 +153,39 @@ TEST_F(CorvaneTest, OtherSensorTypesSendNothing)
     }
 }
 
-TEST_F(CorvaneTest, Version200MarksTheNewSensorAndWritesAGb2312FileAsUtf8)
+TEST_F(CorvaneTest, Version200MarksTheNewSensorAndWritesAChineseCharsetFileAsUtf8)
 {
     bindLine();
-    const std::string gb2312 = inGb2312(configOfType("16", "gb2312", ZHONGWEN));
-    ASSERT_FALSE(gb2312.empty());
-    writeConfig(gb2312);
-    SimulatedCameraModule module(m_peer, {SimulatedCameraModule::versionReply(2, 0, 0)});
-    const SandboxResult result = run();
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ("sensorType=16\nsend success\nversion = 200\n", result.out);
-    EXPECT_EQ(std::vector<Bytes>{REQUEST}, module.requests());
-    // iconv(1)'s UTF-8 of the file, declaring "utf-8", with the mark.
-    std::string expected = fromGb2312(gb2312);
-    expected.replace(0, declarationLine("gb2312").size(), declarationLine("utf-8"));
-    const std::string detail = "detail=\"" + ZHONGWEN + "\"";
-    expected.replace(expected.find(detail), detail.size(), "detail=\"" + ZHONGWEN + MARK + "\"");
-    EXPECT_EQ(expected, config());
+    // The detail is marked; the other module's prefix holds, in GBK and
+    // GB18030, bytes that GB2312 reads as other characters (A1 A4 as U+30FB,
+    // A1 AA as U+2015) and a character it lacks, which no detail could hold.
+    const struct
+    {
+        const char* label;
+        const char* charset;     // iconv's name
+        std::string otherPrefix; // in UTF-8
+    } cases[] = {
+        {"gb2312", "GB2312", "A"},
+        {"GBK", "GBK", GBK_ONLY},
+        {"GB18030", "GB18030", GBK_ONLY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const IconvRun file = runIconv("UTF-8", c.charset, configOfType("16", c.label, ZHONGWEN, c.otherPrefix));
+        ASSERT_TRUE(file.ok);
+        writeConfig(file.out);
+        SimulatedCameraModule module(m_peer, {SimulatedCameraModule::versionReply(2, 0, 0)});
+        const SandboxResult result = run();
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ("sensorType=16\nsend success\nversion = 200\n", result.out);
+        EXPECT_EQ(std::vector<Bytes>{REQUEST}, module.requests());
+        // iconv(1)'s UTF-8 of the file, declaring "utf-8", with the mark.
+        std::string expected = runIconv(c.charset, "UTF-8", file.out).out;
+        expected.replace(0, declarationLine(c.label).size(), declarationLine("utf-8"));
+        const std::string detail = "detail=\"" + ZHONGWEN + "\"";
+        expected.replace(expected.find(detail), detail.size(), "detail=\"" + ZHONGWEN + MARK + "\"");
+        EXPECT_EQ(expected, config());
+    }
 }
 
 TEST_F(CorvaneTest, Version105SetsTheOldModule)

@@ -47,7 +47,12 @@ uint32_t otherEncoding(uint32_t code)
 
 int convertEncoding(const std::string& in, std::string& out, uint32_t from, uint32_t to)
 {
-    return convertBetween(in, out, getCharsetName(from), getCharsetName(to));
+    return convertFromCharset(in, out, getCharsetName(from), to);
+}
+
+int convertFromCharset(const std::string& in, std::string& out, const std::string& from, uint32_t to)
+{
+    return convertBetween(in, out, from, getCharsetName(to));
 }
 
 size_t roundTripEncoding(const std::string& value, uint32_t code)

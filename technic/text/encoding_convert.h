@@ -8,7 +8,8 @@
 #include "text/EncodingCode.h"
 
 // Corvane's conversions between GB2312, UTF-8 and UTF-16 texts, named by
-// the configuration encoding codes (text/EncodingCode.h), through libc's
+// the configuration encoding codes (text/EncodingCode.h), and from a text in
+// another charset that iconv knows by name (GBK, GB18030), through libc's
 // iconv (IconvHandle): each conversion opens its own descriptor, so any
 // thread may call. A conversion never fails outright: it yields the part
 // of the input converted before the first sequence that is invalid in the
@@ -41,6 +42,10 @@ uint32_t otherEncoding(uint32_t code);
 /// @returns 1 when the whole input converted; 0 when the conversion stopped
 /// early (out then holds the converted part).
 int convertEncoding(const std::string& in, std::string& out, uint32_t from, uint32_t to);
+
+/// Converts from the charset that iconv knows by the name from ("gbk",
+/// say) to that of code to. @returns as convertEncoding.
+int convertFromCharset(const std::string& in, std::string& out, const std::string& from, uint32_t to);
 
 /// @returns the length in bytes of the value after conversion to
 /// otherEncoding(code) and back: the whole length when every character

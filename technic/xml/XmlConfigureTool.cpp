@@ -16,11 +16,12 @@ std::unique_ptr<MemXmlConfigureTool> newHolder()
 }
 
 /// The text that the document is parsed from: in Corvane's converting tool
-/// the file's text converted to the code's charset. @returns 1, or 0 when it cannot be had.
-int textToHold(const std::string& text, uint32_t code, std::string& held)
+/// the file's text converted to the code's charset. @returns 1, or 0 with
+/// the reason when it cannot be had.
+int textToHold(const std::string& text, uint32_t code, std::string& held, std::string& reason)
 {
     if constexpr (KwVariant::convertingXmlTool)
-        return xmlTextForLoad(text, code, held);
+        return xmlTextForLoad(text, code, held, reason);
     held = text;
     return 1;
 }
@@ -52,10 +53,8 @@ std::unique_ptr<MemXmlConfigureTool> XmlConfigureTool::readText(const std::strin
                                                                  std::string& failure)
 {
     std::string held;
-    if (textToHold(text, code, held) == 0) {
-        failure = "it does not convert to the charset it is held in";
+    if (textToHold(text, code, held, failure) == 0)
         return nullptr;
-    }
     std::unique_ptr<MemXmlConfigureTool> fresh = newHolder();
     // First to learn the declared encoding, then to hold the text as the code asks.
     if (fresh->parse(held, code) == 0 || fresh->load(held, code) == 0) {
