@@ -4,7 +4,7 @@
 # glibc (2.36) needs Linux 3.2 or later, so those programs do not run on the
 # camera's 2.6.18 kernel. For the camera, name a cross toolchain whose libc
 # supports that kernel, and its sysroot (which must hold TinyXML, and
-# GoogleTest for the tests, with their pkg-config files):
+# GoogleTest and libxml2 for the tests, with their pkg-config files):
 #   -DKW_ARMEL_PREFIX=/opt/armv5/bin/arm-none-linux-gnueabi-  (runs <prefix>gcc, <prefix>g++, <prefix>strip)
 #   -DKW_ARMEL_SYSROOT=/opt/armv5/sysroot
 set(KW_ARMEL_PREFIX "arm-linux-gnueabi-" CACHE STRING "Cross toolchain's prefix: <prefix>gcc, <prefix>g++, <prefix>strip")
@@ -30,6 +30,10 @@ if(KW_ARMEL_SYSROOT STREQUAL "")
   # The cross toolchain's own copy under /usr/arm-linux-gnueabi is for linking
   # only: its loader does not match the multiarch libc and crashes threads.
   set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
+  # Debian's armel libxml2, for the tests only, unpacked there by
+  # scripts/armel-test-libraries.sh rather than installed.
+  get_filename_component(_kwTestRoot "${CMAKE_CURRENT_LIST_DIR}/../build/armel-test-root" ABSOLUTE)
+  set(KW_ARMEL_TEST_ROOT "${_kwTestRoot}" CACHE PATH "Unpacked armel libraries that only the tests link")
 else()
   set(CMAKE_SYSROOT ${KW_ARMEL_SYSROOT})
   set(CMAKE_FIND_ROOT_PATH ${KW_ARMEL_SYSROOT})

@@ -9,8 +9,9 @@ HOST_PACKAGES=(
   libgtest-dev libgmock-dev
   libtinyxml-dev
   lrzsz socat util-linux coreutils file
-  # xmllint, the strict XML reader that the XML layer's tests compare with.
-  libxml2-utils
+  # xmllint, the strict XML reader that the XML layer's tests compare with,
+  # and its library, which the tests and the XML fuzz target read files with.
+  libxml2-utils libxml2-dev
   # scripts/fuzz.sh: clang, and libFuzzer's runtime (with the sanitizers').
   clang libclang-rt-dev
 )
@@ -39,5 +40,8 @@ if [ -n "$need" ]; then
   apt_install libc6:armel
   apt_install libtinyxml-dev:armel libgtest-dev:armel
 fi
+
+# libxml2 for the armel tree's tests, unpacked rather than installed.
+scripts/armel-test-libraries.sh
 
 scripts/build.sh
