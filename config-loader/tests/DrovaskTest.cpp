@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FileLockWaits.h"
+#include "LogLines.h"
 #include "MachineInfoFile.h"
 #include "RelationXml.h"
 #include "Sandbox.h"
@@ -182,12 +183,13 @@ TEST_F(DrovaskTest, FailedCopiesAreReportedTheOthersMadeAndTheRunFails)
     EXPECT_EQ(STATUS_COPY_FAILED, result.status);
     const std::string missing = "cp " + SET + "missing.ini " + TARGET + "missing.ini";
     const std::string b = "cp " + SET + "b.ini " + TARGET + "no/such/folder/b.ini";
-    EXPECT_EQ(missing + "\nFileCopy Fail: " + missing + "\n" + commandLine(SET + "a.ini", TARGET + "a.ini") + b +
-                  "\nFileCopy Fail: " + b + "\n" + commandLine(SET + "c.ini", TARGET + "c.ini"),
+    // Standard output holds the command lines alone; each failure is said on
+    // standard error, after cp's own complaint.
+    EXPECT_EQ(missing + "\n" + commandLine(SET + "a.ini", TARGET + "a.ini") + b + "\n" +
+                  commandLine(SET + "c.ini", TARGET + "c.ini"),
               result.out);
-    // cp's own complaints.
-    EXPECT_NE(std::string::npos, result.err.find("missing.ini")) << result.err;
-    EXPECT_NE(std::string::npos, result.err.find("b.ini")) << result.err;
+    EXPECT_TRUE(writtenInOrder(result.err, {"missing.ini", "\nFileCopy Fail: " + missing + "\n", "b.ini",
+                                            "\nFileCopy Fail: " + b + "\n"}));
     EXPECT_EQ(a, contentOf(TARGET + "a.ini"));
     EXPECT_EQ(c, contentOf(TARGET + "c.ini"));
 }
@@ -202,12 +204,13 @@ TEST_F(DrovaskTest, ARelationFileWithoutWhatTheHardwareNeedsCopiesNothing)
         std::string code;
         std::string setPath;
         std::string out;
+        std::string err = "";
     } cases[] = {
         {"no trailing slash", {relationNode("HM-21", {common, relationNode("1234", {})})}, "1234",
          "/mnt/mtd/update/config",
          "TiXmlFOpen(/mnt/mtd/update/configconfigRelation.xml) is NULL\n"
-         "/mnt/mtd/update/configconfigRelation.xml did not open: it is missing, empty or cannot be read\n"
-         "Open configRelation.xml fail\n"},
+         "Open configRelation.xml fail\n",
+         "/mnt/mtd/update/configconfigRelation.xml did not open: it is missing or cannot be read\n"},
         {"model missing", {relationNode("HM-20", {common})}, "1234", SET, "HardwareModel:HM-21 not found\n"},
         {"code missing", {relationNode("HM-21", {common, relationNode("5678", {relationItem("a.ini", "/x")})})},
          "1234", SET, "HardwareCode:1234 not found\n"},
@@ -226,39 +229,54 @@ TEST_F(DrovaskTest, ARelationFileWithoutWhatTheHardwareNeedsCopiesNothing)
         const SandboxResult result = run({c.setPath});
         EXPECT_EQ(STATUS_BAD_RELATION, result.status);
         EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ(c.err, result.err);
         EXPECT_FALSE(m_sandbox.exists(TARGET + "a.ini"));
     }
 }
 
-// The relation file is named with its tool's reason, before the message
-// Drovask has always printed for it.
+// The relation file is named with its tool's reason, which says what
+// happened, on standard error: standard output holds Drovask's own messages
+// alone.
 TEST_F(DrovaskTest, ARelationFileThatDoesNotOpenIsNamedWithTheReason)
 {
     const std::string relation = SET + "configRelation.xml";
-    const std::string notOpened = relation + " did not open: ";
+    const std::string openFail = "Open configRelation.xml fail\n";
+    // A relation file whose one item's attributes are given, labelled gb2312.
+    const auto withItem = [](const std::string& attributes) {
+        return "<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"HM-21\">"
+               "<Configure name=\"Common\"><ConfigItem " + attributes + " dstPath=\"" + TARGET +
+               "a.ini\"/></Configure><Configure name=\"1234\"/></Configure></Configure>";
+    };
+    // The library would read "common/-.ini" (the reference cut to its low
+    // byte, the next attribute swallowed), and "a.ini" up to a NUL.
+    const std::string misspelt = withItem("srcPath=\"common/&#x4E2D\" note=\"&#x4E2D;.ini\"");
+    const std::string nul = withItem("srcPath=\"a.ini&#0;.bak\"");
     const struct
     {
         const char* what;
         const char* content; // null: no file
-        std::string out;
+        std::string reason;
     } cases[] = {
-        {"missing", nullptr,
-         "TiXmlFOpen(" + relation + ") is NULL\n" + notOpened + "it is missing, empty or cannot be read\n"},
-        {"empty", "", notOpened + "it is missing, empty or cannot be read\n"},
-        {"not well-formed", "<Configure name=\"x\"><broken",
-         notOpened + "it does not parse: Failed to read Element name\n"},
+        {"missing", nullptr, "it is missing or cannot be read"},
+        {"empty", "", "it is empty"},
+        {"white space alone", " \r\n\t\n", "it is empty"},
+        {"text that is not XML", "this is not xml", "its text is not XML"},
+        {"not well-formed", "<Configure name=\"x\"><broken", "it does not parse: Failed to read Element name"},
         {"root without name", "<Configure><Configure name=\"HM-21\"/></Configure>",
-         notOpened + "its root is not \"Configure\" with a \"name\"\n"},
+         "its root is not \"Configure\" with a \"name\""},
         // Values read as other than the file says.
         {"a reference the byte reading would cut",
          "<Configure name=\"x\"><Configure name=\"HM-21\" path=\"\xB5\xCF&#x4E2D;\"/></Configure>",
-         notOpened + "a character reference above 0x7F would be held as a byte it does not name\n"},
+         "a character reference above 0x7F would be held as a byte it does not name"},
         {"a reference to a character the declared charset lacks",
          "<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"HM-21\" "
-         "path=\"&#xC0;\"/></Configure>",
-         notOpened + "a character reference names a character that its declared charset does not have\n"},
+         "path=\"\xB5\xCF&#xC0;\"/></Configure>",
+         "a character reference names a character that its declared charset does not have"},
+        {"a reference without its ';'", misspelt.c_str(), "a character reference is not spelt as XML spells one"},
+        {"a reference to 0", nul.c_str(), "a character reference names no character"},
     };
     writeSource("a.ini");
+    writeSource("common/-.ini");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         unlink(m_sandbox.hostPath(relation).c_str());
@@ -266,7 +284,9 @@ TEST_F(DrovaskTest, ARelationFileThatDoesNotOpenIsNamedWithTheReason)
             m_sandbox.writeFile(relation, c.content);
         const SandboxResult result = run();
         EXPECT_EQ(STATUS_BAD_RELATION, result.status);
-        EXPECT_EQ(c.out + "Open configRelation.xml fail\n", result.out);
+        // The library's own line for a file it cannot open comes first.
+        EXPECT_EQ((c.content == nullptr ? "TiXmlFOpen(" + relation + ") is NULL\n" : "") + openFail, result.out);
+        EXPECT_EQ(relation + " did not open: " + c.reason + "\n", result.err);
         EXPECT_FALSE(m_sandbox.exists(TARGET + "a.ini"));
     }
 }

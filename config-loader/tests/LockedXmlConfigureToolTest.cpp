@@ -26,8 +26,10 @@ const std::string DOCUMENT = "<?xml version=\"1.0\" encoding=\"utf-8\" standalon
                              "    <Configure name=\"A\" value=\"1\" />\n"
                              "    <Configure name=\"B\" value=\"2\" />\n"
                              "</Configure>\n";
-// The reasons of a failed open, in the framework tool's words.
-const std::string UNREADABLE = "it is missing, empty or cannot be read";
+// The reasons of a failed open.
+const std::string NOT_READ = "it is missing or cannot be read";
+const std::string EMPTY = "it is empty";
+const std::string NOT_XML = "its text is not XML";
 const std::string NOT_CONFIGURATION = "its root is not \"Configure\" with a \"name\"";
 
 /// The "value" of the root's child node, or "<none>".
@@ -85,15 +87,25 @@ TEST_F(LockedXmlConfigureToolTest, ReadModeWantsARootConfigureWithAName)
         {"<Config name=\"x\"><Configure name=\"A\" value=\"1\"/></Config>", 0, NOT_CONFIGURATION},
         {"<?xml version=\"1.0\"?>", 0, NOT_CONFIGURATION},
         {"<Configure name=\"x\"><broken", 0, "it does not parse: Failed to read Element name"},
-        {"", 0, UNREADABLE},
-        {" \n", 0, UNREADABLE},
+        // The library finds no markup in any of these: the reason tells an
+        // empty file (white space alone, a byte-order mark with it) from text.
+        {"", 0, EMPTY},
+        {" \t\r\n\v\f", 0, EMPTY},
+        {"\xEF\xBB\xBF\n", 0, EMPTY},
+        {"this is not xml", 0, NOT_XML},
+        {"\n\nthis is not xml\n", 0, NOT_XML},
+        {"\xEF\xBB\xBFx", 0, NOT_XML},
+        {"text <Configure name=\"x\"><Configure name=\"A\" value=\"1\"/></Configure>", 0, NOT_XML},
+        {std::string(5000, '\n'), 0, EMPTY},
+        {std::string(5000, ' ') + "x", 0, NOT_XML},
+        {std::string("\0<Configure name=\"x\"/>", 22), 0, NOT_XML},
         // Read byte for byte as gb2312 declares, the reference is held in GB2312.
         {"<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
          "path=\"&#x4E2D;\"/></Configure>",
          1, ""},
         // Values that would be read as other than the file says.
         {"<?xml version=\"1.0\" encoding=\"gb2312\"?><Configure name=\"x\"><Configure name=\"A\" value=\"1\" "
-         "path=\"&#xC0;\"/></Configure>",
+         "path=\"\xB5\xCF&#xC0;\"/></Configure>",
          0, "a character reference names a character that its declared charset does not have"},
         {"<Configure name=\"x\"><Configure name=\"A\" value=\"1\" path=\"\xB5\xCF&#x4E2D;\"/></Configure>", 0,
          "a character reference above 0x7F would be held as a byte it does not name"},
@@ -104,7 +116,7 @@ TEST_F(LockedXmlConfigureToolTest, ReadModeWantsARootConfigureWithAName)
          1, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.content);
+        SCOPED_TRACE(c.content.substr(0, 100));
         writeBytes(m_strPath, c.content);
         XmlConfigureTool tool;
         EXPECT_EQ(c.opened, tool.open(m_strPath, XmlConfigureTool::MODE_READ));
@@ -119,7 +131,7 @@ TEST_F(LockedXmlConfigureToolTest, AMissingFileIsReportedAndFailsExceptInModeThr
         SCOPED_TRACE(mode);
         XmlConfigureTool tool;
         EXPECT_EQ(std::make_pair(0, "TiXmlFOpen(" + m_strPath + ") is NULL\n"), openPrinting(tool, mode));
-        EXPECT_EQ(UNREADABLE, tool.getFailureReason());
+        EXPECT_EQ(NOT_READ, tool.getFailureReason());
         tool.close();
         EXPECT_FALSE(fileExists(m_strPath));
         // An open that succeeds leaves no reason behind.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CommandService.h"
+#include "LogLines.h"
 #include "ModuleToolsWorld.h"
 #include "Sandbox.h"
 #include "TestFiles.h"
@@ -27,7 +28,8 @@ const std::string DEST_DIR = "/mnt/mtd/code/";
 const std::string FAILED = "parseAndExecute failed\n";
 const std::string UNREADABLE = "it is missing, empty or cannot be read";
 
-/// The line that names a file that did not open, with the tool's reason.
+/// The line that names a file that did not open, with the tool's reason:
+/// like every reason Feravon adds, on standard error, never on standard output.
 std::string notOpened(const std::string& path, const std::string& reason)
 {
     return path + " did not open: " + reason + "\n";
@@ -53,6 +55,13 @@ std::string sensorTypeNode(const std::string& force, const std::string& typeNode
 std::string typeNode(const std::string& type, const std::string& items)
 {
     return "<Configure name=\"" + type + "\">\n" + items + "</Configure>\n";
+}
+
+/// A gb2312 copy list of one file of sensor type 16, its name as the list spells it.
+std::string gb2312CopyList(const std::string& spelt)
+{
+    return "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Configure name=\"SensorFileCopy\">\n" +
+           sensorTypeNode("true", typeNode("16", copyItem(SOURCE_DIR + spelt, DEST_DIR + spelt))) + "</Configure>\n";
 }
 
 /// The copy into the temporary file beside the destination, its process id as "<pid>".
@@ -203,9 +212,9 @@ TEST_F(FeravonTest, WithoutTheCommandServiceTheCopiesAreTriedAndTheRunEnds)
     writeCopyList("true");
     const SandboxResult result = run();
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ(copyLine("a.bin") + "\n" + failedLine("a.bin") + copyLine("b.bin") + "\n" + failedLine("b.bin"),
-              result.out);
-    EXPECT_NE(std::string::npos, result.err.find("connect_to_local_md")) << result.err;
+    EXPECT_EQ(copyLine("a.bin") + "\n" + copyLine("b.bin") + "\n", result.out);
+    EXPECT_TRUE(writtenInOrder(result.err, {"connect_to_local_md", failedLine("a.bin"), "connect_to_local_md",
+                                            failedLine("b.bin")}));
     EXPECT_EQ("<none>", dest("a.bin"));
     EXPECT_EQ("<none>", dest("b.bin"));
 }
@@ -225,12 +234,14 @@ TEST_F(FeravonTest, ACopyCutShortLeavesNothingAndTheNextRunCopiesAgain)
     const std::string copy = "cp " + SOURCE_DIR + "a.bin " + small + ".a.bin.tmp<pid>\n";
 
     const SandboxResult cut = run();
-    EXPECT_EQ(copy + "copy failed, not changed: " + SOURCE_DIR + "a.bin -> " + small + "a.bin\n", cut.out);
+    EXPECT_EQ(copy, cut.out);
+    EXPECT_EQ("copy failed, not changed: " + SOURCE_DIR + "a.bin -> " + small + "a.bin\n", cut.err);
     EXPECT_EQ(std::set<std::string>{"filler"}, listDirectory(m_sandbox.hostPath(small)));
 
     std::remove(m_sandbox.hostPath(small + "filler").c_str());
     const SandboxResult again = run();
     EXPECT_EQ(copy, again.out);
+    EXPECT_EQ("", again.err);
     EXPECT_TRUE(m_sandbox.readFile(small + "a.bin") == table);
 }
 
@@ -292,10 +303,10 @@ TEST_F(FeravonTest, IncompleteItemsAndCommandsThatDoNotFitAreSkipped)
                                                        copyItem(SOURCE_DIR + "a.bin", DEST_DIR + "a.bin")))));
     const SandboxResult result = run();
     EXPECT_EQ(1, result.status);
+    EXPECT_EQ(copyLine("a.bin") + "\n", result.out);
     EXPECT_EQ("SensorType 16 item[0] has no source or dest, skipped\n"
-              "copy command too long, not run: " + SOURCE_DIR + longName + " -> " + DEST_DIR + longName + "\n" +
-                  copyLine("a.bin") + "\n",
-              result.out);
+              "copy command too long, not run: " + SOURCE_DIR + longName + " -> " + DEST_DIR + longName + "\n",
+              result.err);
     EXPECT_EQ((Commands{copyLine("a.bin")}), withoutPid(service.commands()));
     EXPECT_EQ("<none>", dest(longName));
     EXPECT_EQ("<none>", dest("b.bin"));
@@ -352,16 +363,23 @@ TEST_F(FeravonTest, MissingInputsEndTheRun)
     CommandService service(m_sandbox);
     const SandboxResult noList = run();
     EXPECT_EQ(1, noList.status);
-    EXPECT_EQ(notOpened(SENSOR_FILE_COPY, UNREADABLE) + "open sensor.xml failed\n" + FAILED, noList.out);
+    EXPECT_EQ("open sensor.xml failed\n" + FAILED, noList.out);
+    EXPECT_EQ(notOpened(SENSOR_FILE_COPY, UNREADABLE), noList.err);
 
     writeCopyList("true");
     m_sandbox.writeFile(MODULE_CONFIG, "");
-    EXPECT_EQ(notOpened(MODULE_CONFIG, UNREADABLE), run().out);
+    const SandboxResult emptyModuleConfig = run();
+    EXPECT_EQ("", emptyModuleConfig.out);
+    EXPECT_EQ(notOpened(MODULE_CONFIG, UNREADABLE), emptyModuleConfig.err);
     m_sandbox.writeFile(MACHINE_INFO, "");
-    EXPECT_EQ("", run().out);
+    const SandboxResult noCode = run();
+    EXPECT_EQ("", noCode.out);
+    EXPECT_EQ("", noCode.err);
     Sandbox noModuleConfig;
     noModuleConfig.writeFile(MACHINE_INFO, machineInfoText("IPC3200", CODE));
-    EXPECT_EQ(notOpened(MODULE_CONFIG, UNREADABLE) + "open failed\n", noModuleConfig.run(KW_PROGRAM_FERAVON).out);
+    const SandboxResult missing = noModuleConfig.run(KW_PROGRAM_FERAVON);
+    EXPECT_EQ("open failed\n", missing.out);
+    EXPECT_EQ(notOpened(MODULE_CONFIG, UNREADABLE), missing.err);
     EXPECT_TRUE(service.commands().empty());
 }
 
@@ -390,8 +408,24 @@ TEST_F(FeravonTest, AReferenceNamesACharacterOfTheFilesCharset)
     EXPECT_EQ("<none>", dest("\xC3\xB3\xE4\xB8\xAD.bin"));
 }
 
+// A copy list of ASCII that spells a character its gb2312 label lacks as a
+// reference (U+00A9) is held as UTF-8, as strict readers read it: it names
+// the file whose name is that UTF-8.
+TEST_F(FeravonTest, AnAsciiCopyListNamesACharacterItsCharsetLacksInUtf8)
+{
+    CommandService service(m_sandbox);
+    m_sandbox.writeFile(SOURCE_DIR + "\xC2\xA9.bin", "sensor table (c)");
+    m_sandbox.writeFile(SENSOR_FILE_COPY, gb2312CopyList("&#xA9;.bin"));
+    const SandboxResult result = run();
+    EXPECT_EQ(1, result.status) << result.err;
+    EXPECT_EQ(1u, service.commands().size()) << result.out;
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ("sensor table (c)", dest("\xC2\xA9.bin"));
+}
+
 // Each file that does not open is named with the configuration tool's
-// reason, before the message the program has always printed for it.
+// reason on standard error; standard output holds the program's own
+// message for it alone.
 TEST_F(FeravonTest, AFileThatDoesNotOpenIsNamedWithTheReason)
 {
     CommandService service(m_sandbox);
@@ -399,21 +433,32 @@ TEST_F(FeravonTest, AFileThatDoesNotOpenIsNamedWithTheReason)
     const std::string withoutName = "<Configure><Configure name=\"QAR540\"/></Configure>\n";
     const std::string notParsed = "it does not parse: Failed to read Element name";
     const std::string notConfiguration = "its root is not \"Configure\" with a \"name\"";
+    const std::string misspelt = "a character reference is not spelt as XML spells one";
+    for (const std::string name : {"\xB5\xCF-.bin", "-.bin"})
+        m_sandbox.writeFile(SOURCE_DIR + name, "a file the list does not name");
     const struct
     {
         const char* what;
         std::string file;
         std::string content;
         std::string out;
+        std::string err;
     } cases[] = {
-        {"module configuration not well-formed", MODULE_CONFIG, notWellFormed,
+        {"module configuration not well-formed", MODULE_CONFIG, notWellFormed, "",
          notOpened(MODULE_CONFIG, notParsed)},
-        {"module configuration without root name", MODULE_CONFIG, withoutName,
+        {"module configuration without root name", MODULE_CONFIG, withoutName, "",
          notOpened(MODULE_CONFIG, notConfiguration)},
-        {"copy list not well-formed", SENSOR_FILE_COPY, notWellFormed,
-         notOpened(SENSOR_FILE_COPY, notParsed) + "open sensor.xml failed\n" + FAILED},
-        {"copy list without root name", SENSOR_FILE_COPY, withoutName,
-         notOpened(SENSOR_FILE_COPY, notConfiguration) + "open sensor.xml failed\n" + FAILED},
+        {"copy list not well-formed", SENSOR_FILE_COPY, notWellFormed, "open sensor.xml failed\n" + FAILED,
+         notOpened(SENSOR_FILE_COPY, notParsed)},
+        {"copy list without root name", SENSOR_FILE_COPY, withoutName, "open sensor.xml failed\n" + FAILED,
+         notOpened(SENSOR_FILE_COPY, notConfiguration)},
+        // The library would read "\xB5\xCF-.bin" and "-.bin" (U+4E2D cut to a
+        // byte, the digits after the last 'x' before the next ';').
+        {"copy list with a second 'x' among a reference's digits", SENSOR_FILE_COPY,
+         gb2312CopyList("\xB5\xCF&#xE9x4E2D;.bin"), "open sensor.xml failed\n" + FAILED,
+         notOpened(SENSOR_FILE_COPY, misspelt)},
+        {"copy list with a reference without its ';'", SENSOR_FILE_COPY, gb2312CopyList("&#x4E2D&#x4E2D;.bin"),
+         "open sensor.xml failed\n" + FAILED, notOpened(SENSOR_FILE_COPY, misspelt)},
     };
     const std::string moduleConfig = m_sandbox.readFile(MODULE_CONFIG);
     for (const auto& c : cases) {
@@ -424,6 +469,7 @@ TEST_F(FeravonTest, AFileThatDoesNotOpenIsNamedWithTheReason)
         const SandboxResult result = run();
         EXPECT_EQ(1, result.status) << result.err;
         EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ(c.err, result.err);
     }
     EXPECT_TRUE(service.commands().empty());
     EXPECT_EQ("<none>", dest("a.bin"));

@@ -27,7 +27,9 @@ const std::string SUCCESS = "update moduleConfig.xml success.\n";
 const std::string FAILED = "update moduleConfig.xml failed\n";
 const std::string NO_HARDWARE_CODE = "parse HardwareCode failed...\n";
 const std::string NO_RECORD = "parse ModuleConfigure failed, vector size[0]\n";
+// The reasons Siltane adds go to standard error, never to standard output.
 const std::string NOT_OPENED = MODULE_CONFIG + " did not open: ";
+const std::string LEFT_UNCHANGED = MODULE_CONFIG + " left unchanged: ";
 
 /// The module configuration with the fitted module's detail under the code
 /// node for 100001 and 100002, and a node for other codes.
@@ -84,8 +86,24 @@ TEST_F(SiltaneTest, UpdatesOnlyAnInfraredModuleWhoseGpioReadsNonZero)
         const SandboxResult result = sandbox.run(KW_PROGRAM_SILTANE);
         EXPECT_EQ(0, result.status) << result.err;
         EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ("", result.err);
         EXPECT_EQ(configWithDetail(c.updated ? c.detail + NEW_INFRARED : c.detail), sandbox.readFile(MODULE_CONFIG));
     }
+}
+
+// A detail that leaves a group open would take the parameters into that
+// group, where they would never be read: the file is left as it is, and
+// the reason goes to standard error.
+TEST_F(SiltaneTest, ADetailThatLeavesAGroupOpenIsLeftUnchangedWithTheReason)
+{
+    const std::string config = configWithDetail("(isInfrared=2)(zoom");
+    m_sandbox.writeFile(MODULE_CONFIG, config);
+    m_sandbox.writeFile(GPIO38, "1\n");
+    const SandboxResult result = run();
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + FAILED, result.out);
+    EXPECT_EQ("detail \"(isInfrared=2)(zoom\" leaves a group open, not changed\n", result.err);
+    EXPECT_EQ(config, moduleConfig());
 }
 
 TEST_F(SiltaneTest, ASecondRunChangesNothing)
@@ -130,17 +148,18 @@ TEST_F(SiltaneTest, WithoutOneModuleForTheCodeNothingChanges)
         const char* machineInfoCode; // null: no machine information
         std::string config;          // empty: no module configuration
         std::string out;
+        std::string err = "";
     } cases[] = {
         {"no machine information", nullptr, configWithDetail("(isInfrared=2)"), NO_HARDWARE_CODE + NO_NEED},
         // An empty code would match every code node of the model.
         {"empty hardware code", "", configWithDetail("(isInfrared=2)"), NO_HARDWARE_CODE + NO_NEED},
-        // A file that does not open is named with the reason, before the reader's message.
-        {"no module configuration", CODE.c_str(), "",
-         NOT_OPENED + "it is missing, empty or cannot be read\n" + NO_RECORD + NO_NEED},
+        // A file that does not open is named with the reason, on standard error.
+        {"no module configuration", CODE.c_str(), "", NO_RECORD + NO_NEED,
+         NOT_OPENED + "it is missing, empty or cannot be read\n"},
         {"module configuration not well-formed", CODE.c_str(), "<Configure name=\"ModuleConfig\"><broken",
-         NOT_OPENED + "it does not parse: Failed to read Element name\n" + NO_RECORD + NO_NEED},
+         NO_RECORD + NO_NEED, NOT_OPENED + "it does not parse: Failed to read Element name\n"},
         {"root without name", CODE.c_str(), "<Configure><Configure name=\"" + MODEL + "\"/></Configure>\n",
-         NOT_OPENED + "its root is not \"Configure\" with a \"name\"\n" + NO_RECORD + NO_NEED},
+         NO_RECORD + NO_NEED, NOT_OPENED + "its root is not \"Configure\" with a \"name\"\n"},
         {"no node for the code", "999999", configWithDetail("(isInfrared=2)"),
          NO_RECORD + NO_NEED},
         {"two modules for the code", CODE.c_str(),
@@ -161,6 +180,7 @@ TEST_F(SiltaneTest, WithoutOneModuleForTheCodeNothingChanges)
         const SandboxResult result = sandbox.run(KW_PROGRAM_SILTANE);
         EXPECT_EQ(0, result.status) << result.err;
         EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ(c.err, result.err);
         if (!c.config.empty())
             EXPECT_EQ(c.config, sandbox.readFile(MODULE_CONFIG));
         else
@@ -245,8 +265,8 @@ TEST_F(SiltaneTest, AFailedWriteIsReportedAsAFailure)
     m_sandbox.fillFileSystem("/hd1/moduleConfig/.filler");
     const SandboxResult result = run();
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + MODULE_CONFIG + " left unchanged: it could not be written\n" + FAILED,
-              result.out);
+    EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + FAILED, result.out);
+    EXPECT_EQ(LEFT_UNCHANGED + "it could not be written\n", result.err);
     EXPECT_EQ(config, moduleConfig());
 }
 
@@ -260,29 +280,54 @@ TEST_F(SiltaneTest, AFileTheToolWillNotWriteIsLeftUnchangedWithTheReason)
                                  " detail=\"(isInfrared=2)\">" + text + "</ConfigItem>\n";
         return moduleConfigText(MODEL, codeNode(CODE, item), encoding);
     };
-    const std::string unchanged = MODULE_CONFIG + " left unchanged: ";
     const std::string NO_CHARACTER = "a character reference names no character\n";
+    const std::string MISSPELT = "a character reference is not spelt as XML spells one\n";
+    const std::string NOT_WRITTEN = "GPIO38_Value = 1\n" + UPDATE + FAILED;
     const struct
     {
         const char* name;
         std::string file;
         std::string out;
+        std::string err;
     } cases[] = {
         // GB2312 bytes (D6 D0 CE C4) that the UTF-8 label does not describe.
-        {"GB2312 bytes labelled utf-8", config("utf-8", " title=\"\xD6\xD0\xCE\xC4x\"", ""),
-         "GPIO38_Value = 1\n" + UPDATE + unchanged + "no charset label describes its bytes\n" + FAILED},
-        {"a text that begins with U+FEFF", config("utf-8", "", "\xEF\xBB\xBFx"),
-         "GPIO38_Value = 1\n" + UPDATE + unchanged + "its reading left out bytes of the file\n" + FAILED},
+        {"GB2312 bytes labelled utf-8", config("utf-8", " title=\"\xD6\xD0\xCE\xC4x\"", ""), NOT_WRITTEN,
+         LEFT_UNCHANGED + "no charset label describes its bytes\n"},
+        {"a text that begins with U+FEFF", config("utf-8", "", "\xEF\xBB\xBFx"), NOT_WRITTEN,
+         LEFT_UNCHANGED + "its reading left out bytes of the file\n"},
         // Values the tool would hold as other than the file says are not read.
         {"a reference the byte-for-byte reading would cut", config("", " note=\"\xB5\xCF&#x4E2D;\"", ""),
-         NOT_OPENED + "a character reference above 0x7F would be held as a byte it does not name\n" + NO_RECORD +
-             NO_NEED},
+         NO_RECORD + NO_NEED,
+         NOT_OPENED + "a character reference above 0x7F would be held as a byte it does not name\n"},
         {"a reference whose digits wrap to U+00E9", config("utf-8", " r=\"caf&#x1000000E9;x\"", ""),
-         NOT_OPENED + NO_CHARACTER + NO_RECORD + NO_NEED},
-        {"a reference whose digits wrap to ')'", config("utf-8", " r=\"&#x100000029;\"", ""),
-         NOT_OPENED + NO_CHARACTER + NO_RECORD + NO_NEED},
+         NO_RECORD + NO_NEED, NOT_OPENED + NO_CHARACTER},
+        {"a reference whose digits wrap to ')'", config("utf-8", " r=\"&#x100000029;\"", ""), NO_RECORD + NO_NEED,
+         NOT_OPENED + NO_CHARACTER},
         {"a reference whose decimal digits wrap in 32 bits", config("utf-8", " r=\"&#4294967337;\"", ""),
-         NOT_OPENED + NO_CHARACTER + NO_RECORD + NO_NEED},
+         NO_RECORD + NO_NEED, NOT_OPENED + NO_CHARACTER},
+        {"a reference to 0", config("utf-8", " r=\"a&#0;b\"", ""), NO_RECORD + NO_NEED, NOT_OPENED + NO_CHARACTER},
+        {"a surrogate", config("utf-8", " r=\"&#xD800;\"", ""), NO_RECORD + NO_NEED, NOT_OPENED + NO_CHARACTER},
+        // References the library reads up to the next ';', with other digits
+        // than they spell: "-" (U+4E2D cut to a byte) for each of these.
+        {"a second 'x' among the digits", config("gb2312", " note=\"\xB5\xCF&#xE9x4E2D;\"", ""), NO_RECORD + NO_NEED,
+         NOT_OPENED + MISSPELT},
+        {"a second '#' among the digits", config("gb2312", " note=\"&#12#20013;\"", ""), NO_RECORD + NO_NEED,
+         NOT_OPENED + MISSPELT},
+        {"a reference without its ';'", config("gb2312", " note=\"\xB5\xCF&#x4E2D&#x6587;\"", ""),
+         NO_RECORD + NO_NEED, NOT_OPENED + MISSPELT},
+        {"a reference that swallows the next attribute",
+         config("utf-8", " note=\"&#x4E2D\" parameters=\"(zoom=&#x41;)\"", ""), NO_RECORD + NO_NEED,
+         NOT_OPENED + MISSPELT},
+        // D6 D6 and D0 D0 are GB2312 characters of their own.
+        {"a reference inside a damaged character", config("gb2312", " note=\"\xD6&#x4E2D;\xD0\"", ""),
+         NO_RECORD + NO_NEED,
+         NOT_OPENED + "a character reference would read back as other characters with the bytes beside it\n"},
+        // The library would label the file "GB" and GBK's bytes for U+4E4B.
+        {"a reference in the label", config("GB&#x4E4B;", " note=\"&#x4E2D;\"", ""), NO_RECORD + NO_NEED,
+         NOT_OPENED + "its declaration holds a character reference\n"},
+        // In Big5 A4 5D is one character: the section goes on to the next "]]>".
+        {"a CDATA section the library ends inside a character", config("big5", "", "<![CDATA[\xA4]]>]]>"),
+         NOT_WRITTEN, LEFT_UNCHANGED + "a CDATA section was read as ending inside a character\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +336,7 @@ TEST_F(SiltaneTest, AFileTheToolWillNotWriteIsLeftUnchangedWithTheReason)
         const SandboxResult result = run();
         EXPECT_EQ(0, result.status) << result.err;
         EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ(c.err, result.err);
         EXPECT_EQ(c.file, moduleConfig());
     }
 }
@@ -308,6 +354,47 @@ TEST_F(SiltaneTest, AReferenceInAGb2312FileIsWrittenInGb2312)
     m_sandbox.writeFile(GPIO38, "1\n");
     EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, run().out);
     EXPECT_EQ(config("\xB5\xCF\xD6\xD0", "(isInfrared=2)" + NEW_INFRARED), moduleConfig());
+}
+
+// A file of ASCII that spells its other characters as references is updated:
+// an element text of nothing but references is no blank; where the file's
+// charset has every character, they are written as its bytes under its
+// label, and where it lacks one, the file is written as UTF-8 under a utf-8
+// label, as tools that keep files 7-bit write them.
+TEST_F(SiltaneTest, AnAsciiFileOfReferencesIsUpdated)
+{
+    const auto config = [](const std::string& encoding, const std::string& title, const std::string& text) {
+        const std::string item = "\t\t\t<ConfigItem moduleName=\"Sensor16\" title=\"" + title +
+                                 "\" detail=\"(isInfrared=2)\">" + text + "</ConfigItem>\n";
+        return moduleConfigText(MODEL, codeNode(CODE, item), encoding);
+    };
+    const std::string shangXia = "&#x4E0A;&#x4E0B;"; // low bytes LF and VT: white space
+    const struct
+    {
+        const char* name;
+        std::string file;
+        std::string written;
+    } cases[] = {
+        {"a GB2312 text of references", config("gb2312", "&#19977;", shangXia),
+         config("gb2312", "\xC8\xFD", "\xC9\xCF\xCF\xC2")},
+        {"a us-ascii file", config("us-ascii", "&#25668;&#20687;&#26426;", shangXia),
+         config("utf-8", "\xE6\x91\x84\xE5\x83\x8F\xE6\x9C\xBA", "\xE4\xB8\x8A\xE4\xB8\x8B")},
+        {"a character GB2312 lacks", config("gb2312", "&#xA9; 2026", "&#x20AC;"),
+         config("utf-8", "\xC2\xA9 2026", "\xE2\x82\xAC")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sandbox.writeFile(MODULE_CONFIG, c.file);
+        m_sandbox.writeFile(GPIO38, "1\n");
+        const SandboxResult result = run();
+        EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + SUCCESS, result.out);
+        EXPECT_EQ("", result.err);
+        const std::string written = moduleConfig();
+        const std::string expected = c.written;
+        EXPECT_EQ(expected.substr(0, expected.find("(isInfrared=2)") + 14) + NEW_INFRARED +
+                      expected.substr(expected.find("(isInfrared=2)") + 14),
+                  written);
+    }
 }
 
 // Corvane edits the same file without a lock: the module configuration may
@@ -354,8 +441,8 @@ TEST_F(SiltaneTest, AFileThatNoLongerOpensForTheUpdateIsLeftUnchangedWithTheReas
         const SandboxResult result = running.get();
         ASSERT_TRUE(reached) << result.out;
         EXPECT_EQ(0, result.status) << result.err;
-        EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + MODULE_CONFIG + " left unchanged: " + c.reason + "\n" + FAILED,
-                  result.out);
+        EXPECT_EQ("GPIO38_Value = 1\n" + UPDATE + FAILED, result.out);
+        EXPECT_EQ(LEFT_UNCHANGED + c.reason + "\n", result.err);
         if (c.changedTo.empty())
             EXPECT_FALSE(m_sandbox.exists(MODULE_CONFIG));
         else

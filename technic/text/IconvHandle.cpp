@@ -45,6 +45,9 @@ size_t IconvHandle::convert(const char* in, size_t inLength, char* out, size_t o
     produced = 0;
     if (!isOpen())
         return FAILED;
+    // Each conversion starts from the initial state, whatever an earlier one
+    // that stopped part way left.
+    iconv(m_descriptor, nullptr, nullptr, nullptr, nullptr);
     char* inCursor = const_cast<char*>(in); // iconv never writes through it
     size_t inLeft = inLength;
     char* outCursor = out;

@@ -11,10 +11,10 @@
 // go to iconv as they are (it knows "gb2312", "utf-8" and "utf-16" in any
 // letter case).
 //
-// Owns the descriptor; not copyable. A descriptor keeps shift state between
-// calls, so one handle is used by one thread at a time; Corvane's
-// conversions and the string helpers (string_util.h) open one for every
-// conversion. A descriptor that cannot be opened is reported with "cd -1" on
+// Owns the descriptor; not copyable. Each conversion starts from the
+// initial shift state; a descriptor is still used by one thread at a time.
+// Corvane's conversions and the string helpers (string_util.h) open one for
+// every conversion. A descriptor that cannot be opened is reported with "cd -1" on
 // standard output (the string helpers open theirs silently), and every
 // conversion through it fails.
 class IconvHandle

@@ -17,6 +17,15 @@ std::string utf32Of(uint32_t character)
     return bytes;
 }
 
+/// The ASCII text as UTF-32.
+std::string utf32Of(const std::string& ascii)
+{
+    std::string characters;
+    for (const char c : ascii)
+        characters += utf32Of(static_cast<unsigned char>(c));
+    return characters;
+}
+
 // XML's EncName: [A-Za-z] ([A-Za-z0-9._] | '-')*.
 bool isEncodingName(const std::string& label)
 {
@@ -55,15 +64,36 @@ LabelCharset::LabelCharset(const std::string& label)
     m_fromCharset.emplace(CHARACTERS, label.c_str(), IconvHandle::SILENT_OPEN_FAILURE);
     if (!m_toCharset->isOpen() || !m_fromCharset->isOpen())
         return;
-    // The markup of the text is ASCII: the charset must keep it as it is.
+    m_bUsable = keepsAscii() && readsMarkupAsItself();
+}
+
+bool LabelCharset::keepsAscii()
+{
+    // Every ASCII character a text may hold is written as its own byte.
     std::string ascii = "\t\n\r";
     for (char c = 0x20; c < 0x7F; ++c)
         ascii += c;
-    std::string characters;
-    for (const char c : ascii)
-        characters += utf32Of(static_cast<unsigned char>(c));
     std::string converted;
-    m_bUsable = m_toCharset->convert(characters, converted) == 1 && converted == ascii;
+    return m_toCharset->convert(utf32Of(ascii), converted) == 1 && converted == ascii;
+}
+
+bool LabelCharset::readsMarkupAsItself()
+{
+    // The bytes of XML's markup and names are read as themselves, and so
+    // are SO, SI and an escape sequence, which a stateful charset
+    // (ISO-2022-JP, ISO-2022-KR) reads as shifts. Other ASCII bytes may be a
+    // charset's own characters: 5C is U+00A5 in Shift_JIS, and stands only
+    // in values, held as it stands.
+    std::string markup = "\t\n\r <>&;#\"'=/?!-[]._:";
+    for (char c = '0'; c <= '9'; ++c)
+        markup += c;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        markup += c;
+        markup += static_cast<char>(c - 'A' + 'a');
+    }
+    markup += "\x0E\x0F\x1B$B";
+    std::string characters;
+    return m_fromCharset->convert(markup, characters) == 1 && characters == utf32Of(markup);
 }
 
 bool LabelCharset::bytesOf(uint32_t character, std::string& bytes)
@@ -82,4 +112,10 @@ bool LabelCharset::convert(uint32_t character, std::string& bytes)
         return false;
     bytes = converted;
     return true;
+}
+
+bool LabelCharset::readsWhole(const std::string& bytes)
+{
+    std::string characters;
+    return m_bUsable && m_fromCharset->convert(bytes, characters) == 1;
 }

@@ -15,8 +15,9 @@
 //
 // Only a charset that can stand in such a text is used: a label spelt as
 // XML spells encoding names (a letter, then letters, digits, '.', '_' and
-// '-'; no iconv options such as "//TRANSLIT"), that iconv knows, and that
-// keeps ASCII as it is (not UTF-16, UTF-7 or an ISO-2022 form). A
+// '-'; no iconv options such as "//TRANSLIT"), that iconv knows, that
+// keeps ASCII as it is (not UTF-16, UTF-32 or UTF-7) and reads the bytes of
+// XML's markup as themselves, without shift states (not an ISO-2022 form). A
 // character's bytes must begin above 0x7F and hold no byte that would be
 // markup or white space (below 0x21, '"', '&', '\'', '<', '>'), so that a
 // byte-for-byte reading takes them for the one character; and they must read
@@ -38,7 +39,16 @@ public:
     /// unchanged, when the charset cannot be used or has no such character.
     bool bytesOf(uint32_t character, std::string& bytes);
 
+    /// @returns true when the charset can be used and reads the bytes whole,
+    /// as whole characters (none cut short at the end, none it lacks).
+    bool readsWhole(const std::string& bytes);
+
 private:
+    /// @returns true when the charset writes every ASCII character as itself.
+    bool keepsAscii();
+    /// @returns true when the charset reads the bytes of XML's markup as
+    /// themselves and has no shift states.
+    bool readsMarkupAsItself();
     /// @returns true and the bytes, as the checks above allow them.
     bool convert(uint32_t character, std::string& bytes);
 

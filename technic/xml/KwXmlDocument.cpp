@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/KwMutexGuard.h"
 #include "core/KwNew.h"
@@ -15,8 +17,10 @@
 #include "io/File.h"
 #include "io/FileLock.h"
 #include "text/EncodingCode.h"
+#include "text/LabelCharset.h"
 #include "text/utf8_check.h"
 #include "xml/TextInLabelCharset.h"
+#include "xml/xml_write_check.h"
 
 namespace
 {
@@ -43,6 +47,7 @@ constexpr CallSiteLines callSiteLines()
 constexpr CallSiteLines LINES = callSiteLines();
 
 constexpr int FILE_LOCK_WRITE = 1;
+constexpr const char* UTF8_LABEL = "utf-8";
 
 bool isRegularFile(FILE* stream)
 {
@@ -67,27 +72,94 @@ private:
     int m_nLine;
 };
 
-// The text the library is to read. Where a reading that is not UTF-8 would
-// cut character references above 0x7F, it is the text with them put in as
-// the bytes of the charset its label names, when that charset has them all;
-// otherwise the text as it stands, and findings says what the reading cuts.
-// A text marked as UTF-8, or labelled UTF-8 or not at all, has no such charset.
-const char* textToRead(const char* text, const XmlParseScan::Result& scanned, bool markedUtf8,
-                       TextInLabelCharset& inCharset, XmlParseScan::Findings& findings)
+// One way in which a parse can misread a content, and whether it misreads
+// a value or an element text (then the content must not be used at all).
+struct Misreading
 {
-    if (scanned.m_references.empty())
-        return text;
+    bool m_bFound;
+    bool m_bOfValue;
+    const char* m_pReason;
+};
+
+// Every way, in the order in which a reason is given: misread values first,
+// as they alone refuse a configuration text's load, which gives their reason.
+std::array<Misreading, 11> misreadingsOf(const XmlParseScan::Findings& misread)
+{
+    return {{
+        {misread.m_bMisspeltReference, true, "a character reference is not spelt as XML spells one"},
+        {misread.m_bNamesNoCharacter, true, "a character reference names no character"},
+        {misread.m_bReferenceInDeclaration, true, "its declaration holds a character reference"},
+        {misread.m_bCutsReference, true, "a character reference above 0x7F would be held as a byte it does not name"},
+        {misread.m_bNoCharset, true, "its declaration names no charset a file can be read in"},
+        {misread.m_bLacksCharacter, true,
+         "a character reference names a character that its declared charset does not have"},
+        {misread.m_bJoinsNeighbours, true,
+         "a character reference would read back as other characters with the bytes beside it"},
+        {misread.m_bInstructionAsDeclaration, false,
+         "a processing instruction was read as a declaration, its text lost"},
+        {misread.m_bEndsInstructionEarly, false,
+         "a processing instruction was read as ending at a '>' before its \"?>\""},
+        {misread.m_bEndsCDataInsideCharacter, false, "a CDATA section was read as ending inside a character"},
+        {misread.m_bLeavesOutText, false, "its reading left out bytes of the file"},
+    }};
+}
+
+bool isAscii(const char* text)
+{
+    for (; *text != '\0'; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// What the library is to read, and how. Where a reading that is not UTF-8
+// would cut character references above 0x7F, the text with them put in as
+// the bytes of the charset its label names (inCharset), when that charset has
+// them all and reads what holds them with each in its place; where it does
+// not, an ASCII text read as UTF-8 instead; otherwise the text as it stands,
+// and findings says what the reading misreads. A text marked as UTF-8, or
+// labelled UTF-8 or not at all, has no such charset.
+struct TextToRead
+{
+    const char* m_pText;
+    TiXmlEncoding m_eEncoding;
+    bool m_bAsciiAsUtf8; // an ASCII text held as UTF-8 in place of its label's charset
+};
+
+TextToRead textToRead(const char* text, TiXmlEncoding encoding, const XmlParseScan::Result& scanned,
+                      bool markedUtf8, std::optional<TextInLabelCharset>& inCharset,
+                      XmlParseScan::Findings& findings)
+{
+    TextToRead read{text, encoding, false};
     const bool labelledLegacy =
         !markedUtf8 && scanned.m_bDeclared && !XmlParseScan::namesUtf8(scanned.m_strLabel.c_str());
     if (!labelledLegacy) {
-        findings.m_bCutsReference = true;
-        return text;
+        findings.m_bCutsReference = !scanned.m_references.empty();
+        return read;
     }
-    if (!inCharset.build(text, scanned, KwXmlDocument::PARSE_PADDING)) {
+    if (scanned.m_references.empty() && scanned.m_cdata.empty())
+        return read;
+    inCharset.emplace(scanned.m_strLabel);
+    findings.m_bEndsCDataInsideCharacter = !inCharset->cdataEndsAtCharacters(text, scanned);
+    if (scanned.m_references.empty())
+        return read;
+    using Outcome = TextInLabelCharset::Outcome;
+    const Outcome outcome = inCharset->build(text, scanned, KwXmlDocument::PARSE_PADDING);
+    if (outcome == Outcome::BUILT) {
+        read.m_pText = inCharset->text();
+    } else if (outcome == Outcome::JOINS_NEIGHBOURS) {
+        findings.m_bJoinsNeighbours = true;
+    } else if (isAscii(text)) {
+        // An ASCII text reads the same in UTF-8, which has every character.
+        read.m_eEncoding = TIXML_ENCODING_UTF8;
+        read.m_bAsciiAsUtf8 = true;
+    } else if (outcome == Outcome::NO_CHARSET) {
+        findings.m_bNoCharset = true;
+    } else {
         findings.m_bLacksCharacter = true;
-        return text;
     }
-    return inCharset.text();
+    return read;
 }
 
 // Writes the text to the stream under the exclusive file lock that the
@@ -195,28 +267,47 @@ const char* KwXmlDocument::parsePadded(const char* text, TiXmlParsingData* data,
     }
     XmlParseScan::Findings findings = scanned.m_findings;
     findings.m_bLeavesOutText = findings.m_bLeavesOutText || leftOutAfter;
-    TextInLabelCharset inCharset;
-    const char* parsed = textToRead(start, scanned, markedUtf8, inCharset, findings);
+    std::optional<TextInLabelCharset> inCharset;
+    const TextToRead read = textToRead(start, encoding, scanned, markedUtf8, inCharset, findings);
     if (parsedText != nullptr)
-        *parsedText = parsed;
+        *parsedText = read.m_pText;
     // The library appends what it parses to the children already there.
-    const TiXmlNode* lastOld = LastChild();
-    const char* end = TiXmlDocument::Parse(parsed, data, encoding);
+    TiXmlNode* lastOld = LastChild();
+    const char* end = TiXmlDocument::Parse(read.m_pText, data, read.m_eEncoding);
+    TiXmlNode* firstNew = lastOld == nullptr ? FirstChild() : lastOld->NextSibling();
     // What the parse read stays in the document also when it stopped with
     // an error; so does what it misread.
-    if (LastChild() != lastOld)
+    if (firstNew != nullptr) {
         m_reading.m_misread.merge(findings);
-    if (detecting || skipped > 0)
-        m_reading.m_bWithBom = markedUtf8;
-    if (detecting) {
-        m_reading.m_nDetectedEncoding = markedUtf8 ? DETECTED_UTF8 : DETECTED_NONE;
-        if (!markedUtf8)
-            detectEncoding(lastOld == nullptr ? FirstChild() : lastOld->NextSibling());
+        takeLabel(scanned, read.m_bAsciiAsUtf8, firstNew);
     }
+    // The library itself records the mark only where it detects.
+    m_reading.m_bWithBom = m_reading.m_bWithBom || markedUtf8;
+    if (detecting)
+        detectEncoding(markedUtf8 || read.m_bAsciiAsUtf8, firstNew);
     if (end == nullptr)
         return nullptr;
-    const size_t stopped = static_cast<size_t>(end - parsed);
-    return start + (parsed == start ? stopped : inCharset.originalOffset(stopped));
+    const size_t stopped = static_cast<size_t>(end - read.m_pText);
+    return start + (read.m_pText == start ? stopped : inCharset->originalOffset(stopped));
+}
+
+// The label the content is held in is the one its reading took, once: an
+// ASCII text held as UTF-8 in place of its label's charset gets the label
+// "utf-8" in its declaration too, so that every save describes its bytes.
+void KwXmlDocument::takeLabel(const XmlParseScan::Result& scanned, bool asciiAsUtf8, TiXmlNode* firstNew)
+{
+    if (!scanned.m_bDeclared || m_reading.m_bDeclared)
+        return;
+    m_reading.m_bDeclared = true;
+    m_reading.m_strLabel = asciiAsUtf8 ? UTF8_LABEL : scanned.m_strLabel;
+    if (!asciiAsUtf8)
+        return;
+    for (TiXmlNode* node = firstNew; node != nullptr; node = node->NextSibling()) {
+        if (TiXmlDeclaration* declaration = node->ToDeclaration()) {
+            SetEncoding(*declaration, UTF8_LABEL);
+            return;
+        }
+    }
 }
 
 void KwXmlDocument::Clear()
@@ -225,29 +316,33 @@ void KwXmlDocument::Clear()
     m_reading = Reading();
 }
 
+bool KwXmlDocument::MisreadValue() const
+{
+    for (const Misreading& misreading : misreadingsOf(m_reading.m_misread)) {
+        if (misreading.m_bFound && misreading.m_bOfValue)
+            return true;
+    }
+    return false;
+}
+
 const char* KwXmlDocument::MisreadReason() const
 {
-    // A misread value first: it alone refuses a configuration text's load,
-    // which gives this reason.
-    if (ReferenceNamesNoCharacter())
-        return "a character reference names no character";
-    if (CutReference())
-        return "a character reference above 0x7F would be held as a byte it does not name";
-    if (ReferenceMissingFromCharset())
-        return "a character reference names a character that its declared charset does not have";
-    if (TookInstructionForDeclaration())
-        return "a processing instruction was read as a declaration, its text lost";
-    if (EndedInstructionEarly())
-        return "a processing instruction was read as ending at a '>' before its \"?>\"";
-    if (LeftOutText())
-        return "its reading left out bytes of the file";
+    for (const Misreading& misreading : misreadingsOf(m_reading.m_misread)) {
+        if (misreading.m_bFound)
+            return misreading.m_pReason;
+    }
     return nullptr;
 }
 
-// The first declaration among the new top-level nodes decides, as it decided
-// how the library read the rest of the text.
-void KwXmlDocument::detectEncoding(const TiXmlNode* firstNewNode)
+// A text read as UTF-8 whatever its declaration says (by a byte-order mark,
+// or ASCII in place of its label's charset) is UTF-8; otherwise the first
+// declaration among the new top-level nodes decides, as it decided how the
+// library read the rest of the text.
+void KwXmlDocument::detectEncoding(bool readAsUtf8, const TiXmlNode* firstNewNode)
 {
+    m_reading.m_nDetectedEncoding = readAsUtf8 ? DETECTED_UTF8 : DETECTED_NONE;
+    if (readAsUtf8)
+        return;
     for (const TiXmlNode* node = firstNewNode; node != nullptr; node = node->NextSibling()) {
         if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
             m_reading.m_nDetectedEncoding = XmlParseScan::namesUtf8(declaration->Encoding()) ? DETECTED_UTF8 : DETECTED_OTHER;
@@ -387,6 +482,20 @@ bool KwXmlDocument::readsBackAsPrinted(const std::string& text)
            printedAgain == text;
 }
 
+bool KwXmlDocument::strictReadersTake(const std::string& text) const
+{
+    const TiXmlDeclaration* declaration = nullptr;
+    for (const TiXmlNode* node = FirstChild(); node != nullptr && declaration == nullptr; node = node->NextSibling())
+        declaration = node->ToDeclaration();
+    const bool utf8 = m_reading.m_bWithBom || declaration == nullptr || XmlParseScan::namesUtf8(declaration->Encoding());
+    if (!holdsOnlyXmlCharacters(text, utf8) || !declarationsCanBeWritten(*this))
+        return false;
+    if (utf8)
+        return isWellFormedUtf8(text);
+    // ASCII reads the same in every charset a label can name for a file.
+    return isAscii(text.c_str()) || LabelCharset(declaration->Encoding()).readsWhole(text);
+}
+
 int KwXmlDocument::SaveFile(FILE* stream) const
 {
     std::string text;
@@ -415,7 +524,8 @@ bool KwXmlDocument::SaveFile(const char* path) const
     // instruction that became a declaration, bytes left out): such a text
     // never replaces the file.
     std::string text;
-    if (path == nullptr || !CanBePrintedAsRead() || !printForSave(text) || !readsBackAsPrinted(text))
+    if (path == nullptr || !CanBePrintedAsRead() || !printForSave(text) || !readsBackAsPrinted(text) ||
+        !strictReadersTake(text))
         return false;
     return writeFileAtomically(path, [&text](FILE* stream) { return writeLocked(stream, text) == 1; }) == 1;
 }

@@ -33,17 +33,27 @@
 //   for byte; where the library would cut a reference above 0x7F to its low
 //   byte (in a value or an element text) the reference is held as the bytes
 //   of the charset that the text's first declaration names (LabelCharset):
-//   "&#x4E2D;" as D6 D0 in a gb2312 text. A text that names UTF-8, names no
-//   encoding, has no declaration or begins with UTF-8's byte-order mark has
-//   no such charset: there the reading cuts the reference (CutReference);
-//   and it cuts every reference of a text whose charset lacks the character
-//   of one of them (ReferenceMissingFromCharset);
-// - a reference that names no character, above U+10FFFF, is never held as
-//   another one (ReferenceNamesNoCharacter);
+//   "&#x4E2D;" as D6 D0 in a gb2312 text, when that charset reads the value
+//   or text that holds it as whole characters with that one in its place
+//   (JoinsNeighbours otherwise). A text that names UTF-8, names no encoding,
+//   has no declaration or begins with UTF-8's byte-order mark has no such
+//   charset: there the reading cuts the reference (CutsReference). Where the
+//   label's charset lacks the character of one of them, or the label names
+//   no charset that can be used, an ASCII text is held as UTF-8 instead,
+//   which has every character, and its declaration says "utf-8"; any other
+//   text lacks it (LacksCharacter, NoCharset);
+// - every reference is read by readCharacterReference, with the library's
+//   extent: one not spelt as XML spells it (MisspeltReference), one that names
+//   no character (namesCharacter: NamesNoCharacter) and one in a declaration
+//   (ReferenceInDeclaration) are held by no reading as the text says;
 // - references elsewhere (comments, CDATA sections, instructions, DOCTYPE,
-//   unquoted values) are text that no reading decodes.
+//   unquoted values) are text that no reading decodes; a CDATA section is
+//   checked in the label's charset for where it ends (EndsCDataInsideCharacter).
 // A content read other than its text says in any of these ways must not be
 // used (MisreadValue); the configuration tools refuse to open it.
+//
+// The library's error positions (ErrorRow, ErrorCol) count the text as it
+// parsed it, with references put in as bytes.
 //
 // The document mutex serialises the load by name between threads; the file
 // lock serialises stream loads and saves between cooperating processes.
@@ -87,45 +97,30 @@ public:
     /// resets it.
     ///
     /// @returns what the detecting parse that made the content found:
-    /// DETECTED_UTF8 for a UTF-8 byte-order mark or a declaration of UTF-8
-    /// (or of no encoding), DETECTED_OTHER for any other declared encoding,
+    /// DETECTED_UTF8 for a UTF-8 byte-order mark, a declaration of UTF-8 (or
+    /// of no encoding), or an ASCII text held as UTF-8 in place of its label's
+    /// charset (see above); DETECTED_OTHER for any other declared encoding;
     /// DETECTED_NONE for a text without declaration and for a content that
     /// no detecting parse made.
     int GetEncoding() const { return m_reading.m_nDetectedEncoding; }
+    /// @returns the encoding that the first declaration of the content
+    /// names, as the reading took it, once: the label of the charset the
+    /// content is held in ("utf-8" for an ASCII text held as UTF-8 in place
+    /// of its label's charset); empty without declaration.
+    const std::string& Label() const { return m_reading.m_strLabel; }
 
-    /// What the parses that made the content misread, as XmlParseScan
-    /// finds it. Each parse that added nodes adds what it found, also when
-    /// it stopped with an error (the nodes it read stay in the document).
-    /// @returns true when a parse took a processing instruction for a
-    /// declaration: printed, it would be a declaration, its own text lost.
-    bool TookInstructionForDeclaration() const { return m_reading.m_misread.m_bInstructionAsDeclaration; }
-    /// @returns true when a parse ended a processing instruction at a '>'
-    /// before its "?>", reading the rest of it as what follows.
-    bool EndedInstructionEarly() const { return m_reading.m_misread.m_bEndsInstructionEarly; }
-    /// @returns true when a parse held less than its text says (skipped a
-    /// U+FEFF, U+FFFE or U+FFFF other than a leading byte-order mark,
-    /// dropped an '&' or a text of white-space references, or stopped at
-    /// text after the root or at a NUL byte that more than NUL bytes follow).
-    bool LeftOutText() const { return m_reading.m_misread.m_bLeavesOutText; }
-    /// @returns true when a parse read a character reference above 0x7F by
-    /// a reading that is not UTF-8 in a text whose charset is UTF-8 (see
-    /// the reading rule above), and held its low byte.
-    bool CutReference() const { return m_reading.m_misread.m_bCutsReference; }
-    /// @returns true when a text held a character reference above 0x7F to a
-    /// character that the charset its declaration names does not have.
-    bool ReferenceMissingFromCharset() const { return m_reading.m_misread.m_bLacksCharacter; }
-    /// @returns true when a text held a character reference above U+10FFFF.
-    bool ReferenceNamesNoCharacter() const { return m_reading.m_misread.m_bNamesNoCharacter; }
+    /// What the parses that made the content misread, as XmlParseScan and
+    /// the reading rule above find it. Each parse that added nodes adds what
+    /// it found, also when it stopped with an error (the nodes it read stay
+    /// in the document).
+    const XmlParseScan::Findings& Misread() const { return m_reading.m_misread; }
     /// @returns true when a parse held a value or an element text as other
-    /// than the text says (the three references above): such a content
-    /// must not be used at all.
-    bool MisreadValue() const
-    {
-        return CutReference() || ReferenceMissingFromCharset() || ReferenceNamesNoCharacter();
-    }
+    /// than the text says (a reference misread in any of the ways of the
+    /// reading rule above): such a content must not be used at all.
+    bool MisreadValue() const;
     /// @returns true when the content can be printed as it was read: no
-    /// parse misread it in any of the ways above. Both saves by path and
-    /// the configuration tools' writes refuse a document that cannot.
+    /// parse misread it in any way (Misread). Both saves by path and the
+    /// configuration tools' writes refuse a document that cannot.
     bool CanBePrintedAsRead() const { return MisreadReason() == nullptr; }
     /// @returns why the content cannot be printed as it was read, in words
     /// to print after a file's name (a misread value first); null when it can.
@@ -155,12 +150,15 @@ public:
     /// Replaces the file at path whole (see AtomicFileWriter) with the
     /// document as the stream save prints it, and only with a text that a
     /// load of the file (with encoding detection) reads as a document that
-    /// prints the same text again, and never when the document cannot be
-    /// printed as it was read (CanBePrintedAsRead). @returns true on success;
-    /// false, with the old file unchanged, for such a document, a text that
-    /// would not read back so (some documents the library prints so that
-    /// they parse differently or not at all, and an empty document) or a
-    /// failed write.
+    /// prints the same text again and that strict readers take as it is
+    /// (its label describes its bytes, XML allows its characters and
+    /// declarations), and never when the document cannot be printed as it
+    /// was read (CanBePrintedAsRead). @returns true on success; false, with
+    /// the old file unchanged, for such a document, a text that would not
+    /// read back so (some documents the library prints so that they parse
+    /// differently or not at all, and an empty document), one that strict
+    /// readers refuse (a control character set in a value, bytes set that
+    /// are not in the charset of the label) or a failed write.
     bool SaveFile(const char* path) const;
     /// Saves to the file named by the document's value. @returns as the save by path.
     bool SaveFile() const;
@@ -181,8 +179,10 @@ public:
     /// appended to what the document holds, as the library does. A text
     /// nested deeper than MAX_NESTING fails ("Error parsing Element.")
     /// before the library sees it. A legacy parse steps over a leading
-    /// byte-order mark, at which the library would stop. @returns where the
-    /// parse stopped in the text, as the library does.
+    /// byte-order mark, at which the library would stop. The text is read as
+    /// the reading rule above holds it. @returns where the parse stopped in
+    /// the caller's text (not in a copy with references put in), as the
+    /// library does.
     const char* Parse(const char* text, TiXmlParsingData* data = nullptr,
                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) override;
 
@@ -216,6 +216,11 @@ private:
     /// @returns true when the text, parsed as a load of a file holding it
     /// parses it, gives a document whose printForSave is the text again.
     static bool readsBackAsPrinted(const std::string& text);
+    /// @returns true when strict readers take the text printed for a save
+    /// as it is: its label (UTF-8 behind a byte-order mark or without a
+    /// declaration) reads its bytes whole, it holds only characters XML
+    /// allows, and its declarations are as XML allows them (xml_write_check.h).
+    bool strictReadersTake(const std::string& text) const;
     bool loadLockedStream(FILE* stream, TiXmlEncoding encoding);
     /// Replaces the content by the parse of the length bytes of text, as the
     /// LoadMem calls do. @returns as they do.
@@ -228,14 +233,20 @@ private:
     /// parsed, when not null, receives the text as parsed.
     const char* parsePadded(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding,
                             bool leftOutAfter = false, std::string* parsed = nullptr);
-    void detectEncoding(const TiXmlNode* firstNewNode);
+    void detectEncoding(bool readAsUtf8, const TiXmlNode* firstNewNode);
+    /// Keeps the label of the first declaration that a parse read; an ASCII
+    /// text held as UTF-8 has its declaration among the new nodes relabelled.
+    void takeLabel(const XmlParseScan::Result& scanned, bool asciiAsUtf8, TiXmlNode* firstNew);
 
     /// What the parses that made the content learnt of how they read it.
     struct Reading
     {
         int m_nDetectedEncoding = DETECTED_NONE;
-        // The library keeps its own byte-order-mark flag private.
+        // The library keeps its own byte-order-mark flag private, and sets
+        // it only where it detects; this one every reading that meets a mark sets.
         bool m_bWithBom = false;
+        bool m_bDeclared = false;
+        std::string m_strLabel;
         XmlParseScan::Findings m_misread;
     };
 

@@ -63,11 +63,11 @@ int MemXmlConfigureTool::load(const std::string& text, uint32_t code)
     // What the text itself holds, to tell its own bytes from new ones when
     // it is printed: each run as often as it stands there.
     m_ownRuns = OwnByteRuns(start);
-    const TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();
-    m_strReadLabel = declaration != nullptr ? declaration->Encoding() : "";
-    m_pRoot = m_pDocument->FirstChildElement();
-    if (m_pRoot == nullptr || m_pRoot->ValueStr() != ROOT_TAG || m_pRoot->Attribute(NAME) == nullptr)
+    m_strReadLabel = m_pDocument->Label();
+    TiXmlElement* root = m_pDocument->FirstChildElement();
+    if (root == nullptr || root->ValueStr() != ROOT_TAG || root->Attribute(NAME) == nullptr)
         return fail("its root is not \"Configure\" with a \"name\"");
+    m_pRoot = root;
     return 1;
 }
 
@@ -83,6 +83,8 @@ int MemXmlConfigureTool::create(const std::string& rootName)
 int MemXmlConfigureTool::getXmlText(std::string& out)
 {
     m_strFailure.clear();
+    if (m_pRoot == nullptr)
+        return fail("it holds no configuration document");
     if (!m_pDocument->CanBePrintedAsRead())
         return fail(m_pDocument->MisreadReason());
     TiXmlDeclaration* declaration = m_pDocument->FirstDeclaration();

@@ -22,8 +22,9 @@ class KwXmlDocument;
 // content. How a text is read under an encoding code is readingOf's rule.
 //
 // Results: 1 for success, 0 for failure; a parse, load or print that fails
-// says why in getFailureReason. Lookups and edits return 0 (clear does
-// nothing) while there is no root. Nothing locks: one thread at a time.
+// says why in getFailureReason. There is a root only after a load that
+// succeeded or a create: lookups, edits and getXmlText return 0 (clear does
+// nothing) while there is none. Nothing locks: one thread at a time.
 class MemXmlConfigureTool
 {
 public:
@@ -53,7 +54,7 @@ public:
     /// Parses the text that the last parse detected as readingOf tells and
     /// takes the first element as the root. @returns 1 when it parsed, holds
     /// every value as the text says (KwXmlDocument::MisreadValue) and the
-    /// root is "Configure" with a "name"; 0 otherwise.
+    /// root is "Configure" with a "name"; 0 otherwise, without a root.
     int load(const std::string& text, uint32_t code);
     /// Appends a declaration (1.0, utf-8, no) and a root "Configure" named
     /// rootName, which becomes the root. @returns 1 when the root was linked.
@@ -68,7 +69,7 @@ public:
     /// text's own are new ones. A document without declaration is printed
     /// without one, under the same rule, its text taken as UTF-8 when its
     /// own bytes are. @returns 1 and the text, or 0 with out untouched when
-    /// the walk fails or no label fits: UTF-8 mixed with legacy bytes, bytes
+    /// there is no root, the walk fails or no label fits: UTF-8 mixed with legacy bytes, bytes
     /// that are not UTF-8 added under ENCODING_UTF8, or bytes that are not
     /// UTF-8 in a text read as UTF-8 (by its label or by a byte-order mark,
     /// before another label or without a declaration), its own or added;
@@ -80,7 +81,10 @@ public:
     /// @returns why the last parse, load or getXmlText failed, in words a
     /// program can print after the file's name; empty after a success.
     const std::string& getFailureReason() const { return m_strFailure; }
-    /// @returns true when the last parse (with detection) found UTF-8.
+    /// @returns true when the last parse (with detection) read the text as
+    /// UTF-8 (KwXmlDocument::DETECTED_UTF8: a byte-order mark, a declaration
+    /// of UTF-8 or of no encoding, or an ASCII text held as UTF-8 in place
+    /// of its label's charset).
     bool isUtf8() const;
     /// Deletes every child of the root.
     void clear();

@@ -19,9 +19,17 @@
 //
 // The distinct runs are the words of an automaton (Aho-Corasick) that reads
 // each printed run once, whatever the number of the text's runs, and looks
-// at each own run found inside it once. So a call's work grows with the
-// printed text plus the loaded one, not with their product, and the memory
-// with the loaded text.
+// at each distinct own run found inside it once. A call takes a step for
+// each printed byte to match a whole run, at most two more to read it
+// through the automaton, and one for each distinct own run inside a printed
+// run that is not itself own. Distinct runs inside one printed run of L
+// bytes, whose lengths add up to at most the N bytes of the loaded text,
+// number at most L(L+1)/2 and at most sqrt(2NL); so a call takes fewer than
+// P * (4 + cbrt(N)) steps for a printed text of P bytes: linear in the
+// printed text, and with the cube root of the loaded one where the loaded
+// text holds every piece of a printed run as a run of its own (a loaded text
+// of 300 KB, then, about 60 steps a printed byte). The memory grows with the
+// loaded text.
 //
 // Nothing changes it but assignment; const calls may be made from several
 // threads at once.

@@ -1,25 +1,73 @@
 #include "xml/TextInLabelCharset.h"
 
-#include "text/LabelCharset.h"
+#include <algorithm>
 
-bool TextInLabelCharset::build(const char* text, const XmlParseScan::Result& scanned, size_t padding)
+TextInLabelCharset::TextInLabelCharset(const std::string& label) : m_charset(label) {}
+
+TextInLabelCharset::Outcome TextInLabelCharset::build(const char* text, const XmlParseScan::Result& scanned,
+                                                      size_t padding)
 {
     m_strText.clear();
     m_replacements.clear();
-    LabelCharset charset(scanned.m_strLabel);
+    if (!m_charset.isUsable())
+        return Outcome::NO_CHARSET;
     size_t from = 0;
     for (const XmlParseScan::Reference& reference : scanned.m_references) {
         std::string bytes;
-        if (!charset.bytesOf(reference.m_nCharacter, bytes))
-            return false;
+        if (!m_charset.bytesOf(reference.m_nCharacter, bytes))
+            return Outcome::LACKS_CHARACTER;
         m_strText.append(text + from, reference.m_nOffset - from);
         m_strText += bytes;
         m_replacements.push_back({reference.m_nOffset, reference.m_nLength, bytes.size()});
         from = reference.m_nOffset + reference.m_nLength;
     }
+    for (const XmlParseScan::Span& holder : scanned.m_holders) {
+        if (!readsAroundReferences(text, holder, scanned.m_references))
+            return Outcome::JOINS_NEIGHBOURS;
+    }
     m_strText.append(text + from);
     m_strText.append(padding, '\0');
+    return Outcome::BUILT;
+}
+
+bool TextInLabelCharset::readsAroundReferences(const char* text, const XmlParseScan::Span& holder,
+                                               const std::vector<XmlParseScan::Reference>& references)
+{
+    // A stateless charset reads a text piece after piece as it reads it
+    // whole, once each piece ends with a whole character. The pieces between
+    // the references (and their bytes, which read as their character alone)
+    // make the holder: "\xD6&#x4E2D;" in GB2312 begins with a piece that
+    // ends inside a character, which D6 D0 would complete as another one.
+    const size_t end = holder.m_nOffset + holder.m_nLength;
+    auto reference = std::lower_bound(
+        references.begin(), references.end(), holder.m_nOffset,
+        [](const XmlParseScan::Reference& listed, size_t offset) { return listed.m_nOffset < offset; });
+    size_t from = holder.m_nOffset;
+    for (; reference != references.end() && reference->m_nOffset < end; ++reference) {
+        if (!readsWhole(text + from, reference->m_nOffset - from))
+            return false;
+        from = reference->m_nOffset + reference->m_nLength;
+    }
+    return readsWhole(text + from, end - from);
+}
+
+bool TextInLabelCharset::cdataEndsAtCharacters(const char* text, const XmlParseScan::Result& scanned)
+{
+    if (!m_charset.isUsable())
+        return true; // no charset tells where its characters end
+    for (const XmlParseScan::Span& section : scanned.m_cdata) {
+        if (!readsWhole(text + section.m_nOffset, section.m_nLength))
+            return false;
+    }
     return true;
+}
+
+bool TextInLabelCharset::readsWhole(const char* bytes, size_t length)
+{
+    // A usable charset keeps ASCII as it is.
+    const bool ascii =
+        std::all_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii || m_charset.readsWhole(std::string(bytes, length));
 }
 
 size_t TextInLabelCharset::originalOffset(size_t offset) const

@@ -70,8 +70,11 @@ public:
     /// after a success.
     const std::string& getFailureReason() const { return m_strFailure; }
     uint32_t getEncoding() const { return m_nEncoding; }
-    /// @returns true when the text last taken declared UTF-8 (or an empty
-    /// encoding); false for another declared encoding or no declaration.
+    /// @returns true when the text last taken is read as UTF-8: it begins
+    /// with UTF-8's byte-order mark, declares UTF-8 (or an empty encoding),
+    /// or is ASCII held as UTF-8 in place of its declared charset, which
+    /// lacks a character it names; false for another declared encoding or
+    /// no declaration (MemXmlConfigureTool::isUtf8).
     bool isUtf8() const { return m_pDocument->isUtf8(); }
     /// The "name" of the root that mode 3 and create make.
     void setRootName(const std::string& name) { m_strRootName = name; }

@@ -15,9 +15,14 @@ void XmlParseScan::Findings::merge(const Findings& other)
     m_bInstructionAsDeclaration = m_bInstructionAsDeclaration || other.m_bInstructionAsDeclaration;
     m_bEndsInstructionEarly = m_bEndsInstructionEarly || other.m_bEndsInstructionEarly;
     m_bLeavesOutText = m_bLeavesOutText || other.m_bLeavesOutText;
+    m_bMisspeltReference = m_bMisspeltReference || other.m_bMisspeltReference;
     m_bNamesNoCharacter = m_bNamesNoCharacter || other.m_bNamesNoCharacter;
+    m_bReferenceInDeclaration = m_bReferenceInDeclaration || other.m_bReferenceInDeclaration;
     m_bCutsReference = m_bCutsReference || other.m_bCutsReference;
     m_bLacksCharacter = m_bLacksCharacter || other.m_bLacksCharacter;
+    m_bNoCharset = m_bNoCharset || other.m_bNoCharset;
+    m_bJoinsNeighbours = m_bJoinsNeighbours || other.m_bJoinsNeighbours;
+    m_bEndsCDataInsideCharacter = m_bEndsCDataInsideCharacter || other.m_bEndsCDataInsideCharacter;
 }
 
 // One walk over a text. Each step names the library's parse step it follows;
@@ -50,7 +55,14 @@ private:
     }
     const char* readText(const char* p, bool trimWhiteSpace, const char* endTag, std::string& text);
     const char* readCharacter(const char* p, std::string& text);
-    void readReference(const char* reference, const char* end, uint32_t character);
+    /// Notes the reference at p; @returns false when it is to be held as
+    /// bytes above 0x7F that the library's value (its low byte) is not.
+    bool readReference(const char* p, const CharacterReference& reference);
+    void noteMisreadReference(const CharacterReference& reference);
+    Span spanOf(const char* from, const char* to) const
+    {
+        return {static_cast<size_t>(from - m_pText), static_cast<size_t>(to - from)};
+    }
 
     Node identify(const char* p);
     const char* otherNode(Node node, const char* p);
@@ -71,6 +83,8 @@ private:
     int m_nMaxDepth;
     // The "encoding" of the declaration last read, as the library reads it.
     std::string m_strDeclaredEncoding;
+    // While the attributes of a declaration are read.
+    bool m_bInDeclaration = false;
     Result m_result;
     Findings& m_findings = m_result.m_findings;
 };
@@ -150,6 +164,8 @@ const char* XmlParseScan::Walk::readText(const char* p, bool trimWhiteSpace, con
     if (condense)
         p = skipWhiteSpace(p);
     bool whiteSpace = false;
+    const char* start = p;
+    const size_t referencesBefore = m_result.m_references.size();
     while (p != nullptr && *p != '\0' && !startsWith(p, endTag)) {
         if (condense && IsWhiteSpace(*p)) {
             whiteSpace = true;
@@ -162,40 +178,64 @@ const char* XmlParseScan::Walk::readText(const char* p, bool trimWhiteSpace, con
         }
         p = readCharacter(p, text);
     }
+    if (p != nullptr && m_result.m_references.size() > referencesBefore)
+        m_result.m_holders.push_back(spanOf(start, p));
     if (p != nullptr && *p != '\0')
         p += std::strlen(endTag);
     return p != nullptr && *p != '\0' ? p : nullptr;
 }
 
-// TiXmlBase::GetChar, appending what it reads. An '&' is read as an entity
-// in every encoding (it is never inside a multi-byte step).
+// TiXmlBase::GetChar, appending what it reads as the document holds it. An
+// '&' is read as an entity in every encoding (it is never inside a
+// multi-byte step).
 const char* XmlParseScan::Walk::readCharacter(const char* p, std::string& text)
 {
     char value[4] = {0, 0, 0, 0};
     int length = 0;
     const char* next = GetChar(p, value, &length, m_eEncoding);
-    uint32_t character = 0;
+    CharacterReference reference;
     if (next != nullptr && *p == '&') {
-        if (p[1] == '#' && readCharacterReference(p, character))
-            readReference(p, next, character);
-        else if (length == 0)
+        if (readCharacterReference(p, reference)) {
+            if (!readReference(p, reference)) {
+                // Held as bytes above 0x7F, whichever: never white space.
+                text += '\x80';
+                return next;
+            }
+        } else if (length == 0) {
             m_findings.m_bLeavesOutText = true;
+        }
     }
     text.append(value, static_cast<size_t>(length));
     return next;
 }
 
-// A numeric reference from reference to end, which the library has read,
-// naming character: the library's value is right only up to U+10FFFF, and a
-// reading that is not UTF-8 keeps its low byte.
-void XmlParseScan::Walk::readReference(const char* reference, const char* end, uint32_t character)
+// A numeric reference that the library reads in a value, an element text or
+// a declaration. Only one outside a declaration, spelt as XML spells it and
+// naming a character, is held as that character; a reading that is not
+// UTF-8 keeps its low byte, so such a one above 0x7F is listed for the
+// document to hold as its label's bytes.
+bool XmlParseScan::Walk::readReference(const char* p, const CharacterReference& reference)
 {
-    if (character >= REFERENCE_TOO_LARGE) {
+    const bool asSpelt = !m_bInDeclaration && reference.m_bSpeltWhole && namesCharacter(reference.m_nCharacter);
+    if (!asSpelt)
+        noteMisreadReference(reference);
+    if (reference.m_nCharacter <= 0x7F || m_eEncoding == TIXML_ENCODING_UTF8)
+        return true;
+    if (asSpelt)
+        m_result.m_references.push_back(
+            {static_cast<size_t>(p - m_pText), reference.m_nLength, reference.m_nCharacter});
+    return false;
+}
+
+// Why no reading holds the reference as the text spells it.
+void XmlParseScan::Walk::noteMisreadReference(const CharacterReference& reference)
+{
+    if (m_bInDeclaration)
+        m_findings.m_bReferenceInDeclaration = true;
+    else if (!reference.m_bSpeltWhole)
+        m_findings.m_bMisspeltReference = true;
+    else
         m_findings.m_bNamesNoCharacter = true;
-    } else if (character > 0x7F && m_eEncoding != TIXML_ENCODING_UTF8) {
-        m_result.m_references.push_back({static_cast<size_t>(reference - m_pText),
-                                          static_cast<size_t>(end - reference), character});
-    }
 }
 
 // TiXmlNode::Identify.
@@ -241,10 +281,13 @@ const char* XmlParseScan::Walk::declaration(const char* p)
     const bool namedXml = std::strncmp(p, "<?xml", 5) == 0 && (IsWhiteSpace(p[5]) || p[5] == '?');
     m_findings.m_bInstructionAsDeclaration = m_findings.m_bInstructionAsDeclaration || !namedXml;
     m_strDeclaredEncoding.clear();
+    m_bInDeclaration = true;
     p += 5;
     while (p != nullptr && *p != '\0') {
-        if (*p == '>')
+        if (*p == '>') {
+            m_bInDeclaration = false;
             return p + 1;
+        }
         p = skipWhiteSpace(p);
         if (p == nullptr || *p == '\0')
             break;
@@ -259,6 +302,7 @@ const char* XmlParseScan::Walk::declaration(const char* p)
                 ++p;
         }
     }
+    m_bInDeclaration = false;
     return nullptr;
 }
 
@@ -280,8 +324,16 @@ const char* XmlParseScan::Walk::cdata(const char* p)
     if (!startsWith(p, "<![CDATA["))
         return nullptr;
     p += 9;
-    while (*p != '\0' && !startsWith(p, "]]>"))
-        ++p;
+    const char* content = p;
+    bool above7F = false;
+    for (; *p != '\0' && !startsWith(p, "]]>"); ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            above7F = true;
+    }
+    // A multi-byte charset may have ']' as a character's second byte; only
+    // the document knows the charset.
+    if (above7F && m_eEncoding != TIXML_ENCODING_UTF8)
+        m_result.m_cdata.push_back(spanOf(content, p));
     std::string none;
     return readText(p, false, "]]>", none);
 }

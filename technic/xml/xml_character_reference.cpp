@@ -14,31 +14,49 @@ int digitValue(char c, uint32_t base)
         return c - 'A' + 10;
     return -1;
 }
+
+/// The value of the digits from first to end, exact up to U+10FFFF.
+uint32_t valueOf(const char* first, const char* end, uint32_t base)
+{
+    uint32_t value = 0;
+    for (const char* digit = first; digit < end; ++digit) {
+        // Past the last character the value stays too large, without overflowing.
+        value = value < REFERENCE_TOO_LARGE ? value * base + static_cast<uint32_t>(digitValue(*digit, base))
+                                            : REFERENCE_TOO_LARGE;
+    }
+    return value < REFERENCE_TOO_LARGE ? value : REFERENCE_TOO_LARGE;
+}
 } // namespace
 
-bool readCharacterReference(const char* reference, uint32_t& value)
+bool readCharacterReference(const char* text, CharacterReference& reference)
 {
-    if (std::strncmp(reference, "&#", 2) != 0)
+    // TiXmlBase::GetEntity: "&#" and a byte after it, then hex digits after
+    // an 'x' there, decimal ones otherwise.
+    if (text[0] != '&' || text[1] != '#' || text[2] == '\0')
         return false;
-    const char* cursor = reference + 2;
-    const uint32_t base = *cursor == 'x' ? 16 : 10;
-    if (base == 16)
-        ++cursor;
-    uint32_t read = 0;
-    size_t digits = 0;
-    for (int digit; (digit = digitValue(*cursor, base)) >= 0; ++cursor, ++digits) {
-        // Past the last character the value stays too large, without overflowing.
-        read = read < REFERENCE_TOO_LARGE ? read * base + static_cast<uint32_t>(digit) : REFERENCE_TOO_LARGE;
+    const bool hex = text[2] == 'x';
+    const uint32_t base = hex ? 16 : 10;
+    const char* digits = text + (hex ? 3 : 2);
+    if (*digits == '\0')
+        return false;
+    const char* end = std::strchr(digits, ';');
+    if (end == nullptr)
+        return false;
+    // Backwards from the ';' to the nearest marker, which stands at text[2]
+    // (hex) or text[1] (decimal) at the latest.
+    const char marker = hex ? 'x' : '#';
+    const char* first = end;
+    for (; first[-1] != marker; --first) {
+        if (digitValue(first[-1], base) < 0)
+            return false;
     }
-    if (digits == 0 || *cursor != ';')
-        return false;
-    value = read < REFERENCE_TOO_LARGE ? read : REFERENCE_TOO_LARGE;
+    reference.m_nLength = static_cast<size_t>(end + 1 - text);
+    reference.m_bSpeltWhole = first == digits && first != end;
+    reference.m_nCharacter = valueOf(first, end, base);
     return true;
 }
 
-bool readCharacterReference(const std::string& text, size_t at, uint32_t& value)
+bool namesCharacter(uint32_t value)
 {
-    // The string's own terminating NUL ends a reference at its end; an
-    // embedded NUL is no digit and ends it there.
-    return at < text.size() && readCharacterReference(text.c_str() + at, value);
+    return value != 0 && (value < 0xD800 || value > 0xDFFF) && value < REFERENCE_TOO_LARGE;
 }

@@ -15,14 +15,15 @@ bool isXmlCharacter(uint32_t value)
 {
     if (value < 0x20)
         return value == '\t' || value == '\n' || value == '\r';
-    return (value < 0xD800 || value > 0xDFFF) && value != 0xFFFE && value != 0xFFFF && value < REFERENCE_TOO_LARGE;
+    return namesCharacter(value) && value != 0xFFFE && value != 0xFFFF;
 }
 
 /// @returns false when a character reference stands at text[at] and names no XML character.
 bool referenceIsAllowed(const std::string& text, size_t at)
 {
-    uint32_t value = 0;
-    return !readCharacterReference(text, at, value) || isXmlCharacter(value);
+    CharacterReference reference;
+    return !readCharacterReference(text.c_str() + at, reference) || !reference.m_bSpeltWhole ||
+           isXmlCharacter(reference.m_nCharacter);
 }
 
 class DeclarationCheck : public TiXmlVisitor

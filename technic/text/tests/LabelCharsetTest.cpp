@@ -53,6 +53,7 @@ TEST(LabelCharset, GivesACharactersBytesAsIconvDoes)
         {"iso-8859-1", 0xFF, "\xFF"},
         {"ISO_8859-15", 0x20AC, "\xA4"},
         {"big5", 0x4E2D, "\xA4\xA4"},
+        {"SHIFT_JIS", 0x30BE, "\x83\x5D"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + ", U+" + std::to_string(c.character));
@@ -87,8 +88,15 @@ TEST(LabelCharset, RefusesWhatATextOfTheCharsetCannotHoldAsItsOwnBytes)
         // Charsets that do not keep ASCII as it stands.
         {"UTF-16", "utf-16", 0x4E2D, false},
         {"UTF-7", "utf-7", 0x4E2D, false},
-        // Its characters begin with an escape sequence, which is ASCII.
-        {"a stateful charset", "ISO-2022-JP", 0x4E2D, true},
+        {"UTF-32", "UTF-32", 0x4E2D, false},
+        // Stateful charsets read ESC, SO and SI as shifts.
+        {"ISO-2022-JP", "ISO-2022-JP", 0x4E2D, false},
+        {"ISO-2022-KR", "ISO-2022-KR", 0xAC00, false},
+        // '~' written as "~~".
+        {"HZ", "HZ-GB-2312", 0x4E2D, false},
+        // 5C is U+00A5 in Shift_JIS, which the markup never uses: usable,
+        // though U+00A5's byte is ASCII.
+        {"Shift_JIS", "SHIFT_JIS", 0xA5, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,5 +105,32 @@ TEST(LabelCharset, RefusesWhatATextOfTheCharsetCannotHoldAsItsOwnBytes)
         std::string bytes = "untouched";
         EXPECT_FALSE(charset.bytesOf(c.character, bytes));
         EXPECT_EQ("untouched", bytes);
+    }
+}
+
+TEST(LabelCharset, ReadsBytesWholeOnlyAsWholeCharacters)
+{
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"gb2312", "\xD6\xD0", true},
+        {"gb2312", "a\xD6\xD0" "b", true},
+        {"gb2312", "\xD6", false},       // cut short
+        {"gb2312", "\xB0\xD6\xD0", false}, // B0 D6, then D0 cut short
+        {"gb2312", "\x81\x40", false},  // GBK's, not GB2312's
+        {"GBK", "\x81\x40", true},
+        {"big5", "\xA4", false},
+        {"big5", "\xA4]", true},
+        {"iso-8859-1", "caf\xE9", true},
+        {"x-none", "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label + (", " + testing::PrintToString(c.bytes)));
+        LabelCharset charset(c.label);
+        EXPECT_EQ(c.whole, charset.readsWhole(c.bytes));
+        EXPECT_EQ(c.whole, runIconv(c.label, "UTF-8", c.bytes).ok);
     }
 }

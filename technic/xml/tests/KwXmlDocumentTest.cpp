@@ -393,6 +393,56 @@ TEST_F(KwXmlDocumentFileTest, SaveByNamePrintsWithFourSpacesAndKeepsAByteOrderMa
     EXPECT_EQ((std::set<std::string>{"bom.xml", "saved.xml"}), listDirectory(m_dir.path()));
 }
 
+// Every reading that meets the mark records it, not only the detecting one
+// (which the library records itself): without it, UTF-8 bytes behind a
+// gb2312 label would be saved as what the label says.
+TEST_F(KwXmlDocumentFileTest, EveryReadingKeepsTheByteOrderMarkItMeets)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string gb2312Label = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n";
+    const struct
+    {
+        const char* name;
+        TiXmlEncoding encoding;
+        std::string text; // behind the mark
+    } cases[] = {
+        {"detecting", TIXML_ENCODING_UNKNOWN, gb2312Label + "<a b=\"\xE4\xB8\xAD\" />\n"},
+        {"UTF-8", TIXML_ENCODING_UTF8, gb2312Label + "<a b=\"\xE4\xB8\xAD\" />\n"},
+        {"legacy", TIXML_ENCODING_LEGACY, "<a b=\"x\" />\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KwXmlDocument document;
+        ASSERT_TRUE(document.LoadMem(bom + c.text, c.encoding)) << document.ErrorDesc();
+        ASSERT_TRUE(document.SaveFile(path("saved.xml").c_str()));
+        EXPECT_EQ(bom + c.text, readBytes(path("saved.xml")));
+    }
+}
+
+// Parse answers where it stopped in the caller's text, also where the
+// library read a copy with references put in as shorter bytes.
+TEST(KwXmlDocumentTest, ParseStopsInTheCallersText)
+{
+    const struct
+    {
+        std::string element;
+        const char* value;
+    } cases[] = {
+        {"<a b=\"x\"/>", "x"},
+        {"<a b=\"&#x4E2D;&#20013;\">&#x6587;</a>", "\xD6\xD0\xD6\xD0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const std::string text = "<?xml version=\"1.0\" encoding=\"gb2312\"?>" + c.element + "stray";
+        KwXmlDocument document;
+        const char* stopped = document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        ASSERT_NE(nullptr, stopped);
+        EXPECT_EQ(text.c_str() + text.find("stray"), stopped);
+        ASSERT_NE(nullptr, document.RootElement());
+        EXPECT_STREQ(c.value, document.RootElement()->Attribute("b"));
+    }
+}
+
 TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherDocument)
 {
     const std::string UTF8_DECLARATION = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
@@ -401,6 +451,9 @@ TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherD
     const std::string GB2312_VALUE = "\xB5\xE7";
     const auto setValue = [&](KwXmlDocument& document) {
         document.RootElement()->SetAttribute("value", GB2312_VALUE.c_str());
+    };
+    const auto setTo = [](const std::string& value) {
+        return [value](KwXmlDocument& document) { document.RootElement()->SetAttribute("value", value.c_str()); };
     };
     const struct
     {
@@ -429,11 +482,20 @@ TEST_F(KwXmlDocumentFileTest, ASaveByPathNeverWritesATextThatReadsBackAsAnotherD
         {"a lone ampersand", UTF8_DECLARATION + "<Configure name=\"AT&T\" />", nullptr},
         {"a reference the legacy reading cuts to one byte", "<Configure name=\"&#x4E2D;\" />", nullptr},
         {"a reference to a character the declared charset lacks",
-         GB2312_DECLARATION + "<Configure name=\"&#xC0;\" />", nullptr},
+         GB2312_DECLARATION + "<Configure name=\"" + GB2312_VALUE + "&#xC0;\" />", nullptr},
         {"a reference whose digits wrap", UTF8_DECLARATION + "<Configure name=\"&#x1000000E9;\" />", nullptr},
         {"an instruction holding '>'", UTF8_DECLARATION + "<Configure name=\"a\"><?pi a>b?></Configure>", nullptr},
         // A load of an empty file fails.
         {"an empty document", "", [](KwXmlDocument& document) { document.Clear(); }},
+        // What strict readers refuse: characters XML does not allow, bytes
+        // the label (UTF-8 without a declaration) does not read.
+        {"a control character set", UTF8_DECLARATION + "<Configure name=\"a\" />", setTo("A\x1B" "A")},
+        {"U+FFFF set", UTF8_DECLARATION + "<Configure name=\"a\" />", setTo("\xEF\xBF\xBF")},
+        {"a five-byte form set under a utf-8 label", UTF8_DECLARATION + "<Configure name=\"a\" />",
+         setTo("b\xF8\x88\x80\x80\x80")},
+        {"GB2312 bytes set without a declaration", "<Configure name=\"a\" />", setTo("\xCE\xC4")},
+        {"bytes GB2312 does not read set under its label", GB2312_DECLARATION + "<Configure name=\"a\" />",
+         setTo("a\xDA\x8E" "b")},
     };
     const std::string file = path("configRelation.xml");
     const std::string old = std::string(CONFIG) + "<!-- the old file, byte for byte -->\r\n";
@@ -503,12 +565,12 @@ TEST_F(KwXmlDocumentFileTest, ALoadReadsUpToANulByte)
         writeBytes(file, text + c.after);
         KwXmlDocument loaded;
         ASSERT_TRUE(loaded.LoadFile(file));
-        EXPECT_EQ(c.leftOut, loaded.LeftOutText());
+        EXPECT_EQ(c.leftOut, loaded.Misread().m_bLeavesOutText);
         EXPECT_EQ(!c.leftOut, loaded.SaveFile(file));
         EXPECT_EQ(c.leftOut ? text + c.after : text, readBytes(file));
         KwXmlDocument fromMemory;
         ASSERT_TRUE(fromMemory.LoadMem(text + c.after));
-        EXPECT_EQ(c.leftOut, fromMemory.LeftOutText());
+        EXPECT_EQ(c.leftOut, fromMemory.Misread().m_bLeavesOutText);
     }
 }
 
@@ -529,7 +591,7 @@ TEST_F(KwXmlDocumentFileTest, WhatAParseMisreadGoesWithItsContent)
         KwXmlDocument document;
         EXPECT_EQ(parses, document.LoadMem((instruction + (parses ? "<a/>" : "<a>")).c_str()));
         // What it read before the error is in the document, the instruction too.
-        EXPECT_TRUE(document.TookInstructionForDeclaration());
+        EXPECT_TRUE(document.Misread().m_bInstructionAsDeclaration);
         EXPECT_FALSE(document.SaveFile(file));
         buildAnew(document);
         EXPECT_TRUE(document.CanBePrintedAsRead());
@@ -540,7 +602,7 @@ TEST_F(KwXmlDocumentFileTest, WhatAParseMisreadGoesWithItsContent)
     // A load from a file starts afresh too.
     KwXmlDocument used;
     ASSERT_TRUE(used.LoadMem((instruction + "<a>&#xE9;</a>").c_str(), TIXML_ENCODING_LEGACY));
-    ASSERT_TRUE(used.CutReference());
+    ASSERT_TRUE(used.Misread().m_bCutsReference);
     writeBytes(file, "<a />\n");
     ASSERT_TRUE(used.LoadFile(file));
     EXPECT_TRUE(used.CanBePrintedAsRead());
@@ -560,17 +622,17 @@ TEST_F(KwXmlDocumentFileTest, WhatAParseMisreadGoesWithItsContent)
     KwXmlDocument cut;
     ASSERT_TRUE(cut.LoadMem("<a>&#xE9;</a>", TIXML_ENCODING_LEGACY));
     cut.Parse("<b/>", nullptr, TIXML_ENCODING_LEGACY);
-    EXPECT_TRUE(cut.CutReference());
+    EXPECT_TRUE(cut.Misread().m_bCutsReference);
     ASSERT_TRUE(cut.LoadMem("<a/>", TIXML_ENCODING_LEGACY));
     cut.Parse("<b c=\"&#xE9;\"/>", nullptr, TIXML_ENCODING_LEGACY);
-    EXPECT_TRUE(cut.CutReference());
+    EXPECT_TRUE(cut.Misread().m_bCutsReference);
     KwXmlDocument appended;
     ASSERT_TRUE(appended.LoadMem((instruction + "<a/>").c_str()));
     appended.Parse("<b/>", nullptr, TIXML_ENCODING_UTF8);
-    EXPECT_TRUE(appended.TookInstructionForDeclaration());
+    EXPECT_TRUE(appended.Misread().m_bInstructionAsDeclaration);
     appended.Parse("<c>\xEF\xBB\xBFx</c>", nullptr, TIXML_ENCODING_UTF8);
-    EXPECT_TRUE(appended.TookInstructionForDeclaration());
-    EXPECT_TRUE(appended.LeftOutText());
+    EXPECT_TRUE(appended.Misread().m_bInstructionAsDeclaration);
+    EXPECT_TRUE(appended.Misread().m_bLeavesOutText);
     // Stopped at the nesting bound, a parse reads nothing and finds nothing.
     std::string deep = instruction;
     for (int level = 0; level <= KwXmlDocument::MAX_NESTING; ++level)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/SafePointer.h"
@@ -135,24 +136,46 @@ TEST(MemXmlConfigureToolTest, CreateAppendsAfterTheOldContent)
     EXPECT_EQ(1, tool.getConfigNode("n", node));
 }
 
-TEST(MemXmlConfigureToolTest, WithoutARootLookupsAndEditsDoNothing)
+// A failed parse empties the document the root belonged to; a load whose
+// root is not a configuration root keeps none, though its document holds one
+// that the lookups would find.
+TEST(MemXmlConfigureToolTest, WithoutARootLookupsEditsAndPrintsDoNothing)
 {
-    MemXmlConfigureTool tool;
-    ASSERT_EQ(1, read(tool, "<Configure name=\"r\"><Configure name=\"A\"/></Configure>"));
-    // A failed parse empties the document the root belonged to.
-    EXPECT_EQ(0, tool.parse("<Configure name=\"r\">", ENCODING_UTF8));
-    SafePointer<XmlConfigureNode> node;
-    XmlConfigureNodeList list;
-    SafePointer<XmlConfigureNode> fresh(new XmlConfigureNode("n", ENCODING_UTF8));
-    EXPECT_EQ(0, tool.getConfigNode("A", node));
-    EXPECT_EQ(0, tool.getConfigNodeList("A", list));
-    EXPECT_EQ(0, tool.getAllConfigNodeList(list));
-    EXPECT_EQ(0, tool.addNode(fresh));
-    EXPECT_EQ(0, tool.removeNode(fresh));
-    EXPECT_EQ(0, tool.removeConfigNode("A"));
-    // What the failed parse left stays; there is no root to clear.
-    tool.clear();
-    EXPECT_EQ("<Configure name=\"r\" />\n", printed(tool));
+    const struct
+    {
+        const char* name;
+        std::function<int(MemXmlConfigureTool&)> fail;
+    } failures[] = {
+        {"a failed parse", [](MemXmlConfigureTool& tool) { return tool.parse("<Configure name=\"r\">", ENCODING_UTF8); }},
+        {"another root",
+         [](MemXmlConfigureTool& tool) {
+             return tool.load("<Other name=\"r\"><Configure name=\"A\"/></Other>", ENCODING_UTF8);
+         }},
+        {"a root without a name",
+         [](MemXmlConfigureTool& tool) {
+             return tool.load("<Configure><Configure name=\"A\"/></Configure>", ENCODING_UTF8);
+         }},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        MemXmlConfigureTool tool;
+        ASSERT_EQ(1, read(tool, "<Configure name=\"r\"><Configure name=\"A\"/></Configure>"));
+        ASSERT_EQ(0, failure.fail(tool));
+        SafePointer<XmlConfigureNode> node;
+        XmlConfigureNodeList list;
+        SafePointer<XmlConfigureNode> fresh(new XmlConfigureNode("n", ENCODING_UTF8));
+        EXPECT_EQ(0, tool.getConfigNode("A", node));
+        EXPECT_EQ(0, tool.getConfigNodeList("A", list));
+        EXPECT_EQ(0, tool.getAllConfigNodeList(list));
+        EXPECT_EQ(0, tool.addNode(fresh));
+        EXPECT_EQ(0, tool.removeNode(fresh));
+        EXPECT_EQ(0, tool.removeConfigNode("A"));
+        tool.clear();
+        std::string text = "untouched";
+        EXPECT_EQ(0, tool.getXmlText(text));
+        EXPECT_EQ("untouched", text);
+        EXPECT_EQ("it holds no configuration document", tool.getFailureReason());
+    }
 }
 
 TEST(MemXmlConfigureToolTest, LookupNodesCarryTheToolsCode)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -221,4 +222,31 @@ TEST(OwnByteRunsTest, WorkGrowsLinearlyWithThePrintedText)
     const OwnByteRuns::Origins inside = OwnByteRuns(nested).originsOf(longRun);
     EXPECT_TRUE(inside.m_own.m_bAny);
     EXPECT_LE(inside.m_nSteps, 6 * longRun.size());
+}
+
+// The worst the loaded text can do: hold every piece of a printed run as a
+// run of its own, so that each printed run holds as many distinct own runs
+// as the loaded text can pay for. The steps stay below the bound the class
+// states, P * (4 + cbrt(N)).
+TEST(OwnByteRunsTest, WorkStaysWithinItsBoundWhenEveryPieceIsOwn)
+{
+    std::mt19937 random(40);
+    std::string run;
+    for (int i = 0; i < 120; ++i)
+        run += static_cast<char>(0x80 + random() % 0x80);
+    std::string text;
+    for (size_t length = 1; length < run.size(); ++length) {
+        for (size_t start = 0; start + length <= run.size(); ++start)
+            text += run.substr(start, length) + " ";
+    }
+    std::string printed;
+    for (int i = 0; i < 10; ++i)
+        printed += run + " ";
+    const OwnByteRuns::Origins origins = OwnByteRuns(text).originsOf(printed);
+    EXPECT_TRUE(origins.m_own.m_bAny);
+    EXPECT_TRUE(origins.m_added.m_bAny);
+    const double bound = static_cast<double>(printed.size()) * (4 + std::cbrt(static_cast<double>(text.size())));
+    EXPECT_LT(static_cast<double>(origins.m_nSteps), bound);
+    // The pieces are many: the bound is not far above what it takes.
+    EXPECT_GT(static_cast<double>(origins.m_nSteps), bound / 4);
 }

@@ -11,6 +11,7 @@
 #include "ForkedChild.h"
 #include "IconvTool.h"
 #include "ScopedTempDir.h"
+#include "StrictXmlReader.h"
 #include "TestFiles.h"
 #include "XmllintTool.h"
 #include "core/SafePointer.h"
@@ -58,16 +59,28 @@ protected:
 
     /// Writes text as moduleConfig.xml, opens it for update with code in
     /// tool, makes the edit (if any) and closes; a close that fails must
-    /// leave the file as it was. @returns what close returned.
+    /// leave the file as it was. Where libxml2 reads the text whole, the
+    /// document as held must read as the text does (its print, before the
+    /// edit, in the label it would be written under), and under
+    /// ENCODING_UTF8 a written file must read whole (under another code what
+    /// is set is written unchecked). @returns what close returned.
     int updateWith(XmlConfigureTool& tool, const std::string& text, uint32_t code, const Edit& edit)
     {
         writeBytes(path("moduleConfig.xml"), text);
         EXPECT_EQ(1, tool.open(path("moduleConfig.xml"), code, XmlConfigureTool::MODE_UPDATE));
+        const StrictXmlReading meant = readStrictXml(text);
+        std::string held;
+        if (meant.whole && tool.getXmlText(held) == 1) {
+            EXPECT_EQ("", strictXmlDifference(meant, readStrictXml(held)));
+        }
         if (edit)
             edit(tool);
         const int closed = tool.close();
         if (closed == 0) {
             EXPECT_EQ(text, readBytes(path("moduleConfig.xml")));
+        } else if (meant.whole && code == ENCODING_UTF8) {
+            const StrictXmlReading written = readStrictXml(readBytes(path("moduleConfig.xml")));
+            EXPECT_TRUE(written.whole) << written.failure;
         }
         return closed;
     }
@@ -352,7 +365,9 @@ TEST_F(XmlConfigureToolTest, ASuccessLeavesNoReasonOfAnEarlierFailure)
     };
     for (const auto& c : successes) {
         SCOPED_TRACE(c.name);
+        // A document held, and a failure after it that leaves it as it was.
         XmlConfigureTool tool;
+        ASSERT_EQ(1, tool.loadText(GOOD, ENCODING_UTF8));
         ASSERT_EQ(0, tool.open(path("missing.xml"), ENCODING_UTF8, XmlConfigureTool::MODE_READ));
         ASSERT_EQ(UNREADABLE, tool.getFailureReason());
         EXPECT_EQ(1, c.succeed(tool));
@@ -535,8 +550,6 @@ TEST_F(XmlConfigureToolTest, FilesWithoutDeclarationKeepTheirBytesOfOneCharset)
         {"GB2312 set under the legacy code", moduleFile(""), ENCODING_GB2312, setSensor(WEN_GB2312),
          "\t<Configure name=\"QAR540\" sensor=\"\xCE\xC4\" />\n"},
         {"GB2312 bytes set under ENCODING_UTF8", moduleFile(""), ENCODING_UTF8, setSensor(WEN_GB2312), NOT_WRITTEN},
-        {"a surrogate decoded from an entity", moduleFile(" sensor=\"&#xD800;\""), ENCODING_UTF8, nullptr,
-         NOT_WRITTEN},
         {"GB2312 of its own and UTF-8 set", moduleFile(" id=\"" + ZHONG_WEN_GB2312 + "\""), ENCODING_UTF8,
          setSensor(ZHONG_UTF8), NOT_WRITTEN},
         {"UTF-8 of its own and GB2312 set under the legacy code", moduleFile(" id=\"" + WEN_UTF8 + "\""),
@@ -628,6 +641,12 @@ TEST_F(XmlConfigureToolTest, ReferencesAreHeldInTheCharsetOfTheFilesLabel)
         {"iso-8859-1", "Caf&#xE9;", "Caf\xE9"},
         {"iso-8859-1", "\xC3\xA9&#xE9;", "\xC3\xA9\xE9"},
         {"ISO-8859-1", "&#xFF;&#x80;x\xE9", "\xFF\x80x\xE9"},
+        // Nothing but references, each of whose low byte is white space
+        // (LF VT, TAB, space, CR VT): an element text of them is no blank.
+        {"gb2312", "&#x4E0A;&#x4E0B;", "\xC9\xCF\xCF\xC2"},
+        {"gb2312", "&#19977;", "\xC8\xFD"},
+        {"windows-1252", "&#x2020;", "\x86"},
+        {"GB18030", "&#39181;&#16139;", "\xF7\xD0\x82\x32\x8E\x32"},
     };
     // The value in an attribute followed by another, and as element text.
     const auto file = [](const std::string& label, const std::string& value) {
@@ -674,20 +693,37 @@ TEST_F(XmlConfigureToolTest, ReferencesAreHeldInTheCharsetOfTheFilesLabel)
     EXPECT_EQ("\xC3\xBF", readWithXmllint(path("moduleConfig.xml"), "/Configure/Configure[@name=\"A\"]/@a1").out);
 }
 
-// Where the file's own charset cannot hold what a reference names, no value
-// is held as another character: the file does not open, and says why. A
-// file whose label (or the lack of one, or a byte-order mark) says UTF-8 but
-// whose bytes are not is read byte for byte, which would keep one byte of a
-// reference above 0x7F. A reference above U+10FFFF names no character in
-// any reading, however its digits wrap in the library's sum (to U+00E9 and
-// ')' here, on either build).
+// Where no reading holds a reference as the file says, no value is held as
+// another character: the file does not open, and says why.
+// - A reference the library reads with another extent or other digits than
+//   XML spells (it goes on to the next ';', wherever that stands), one that
+//   names no character, and one in the declaration are refused under every
+//   label, however the library's sum of the digits wraps (to U+00E9 and ')'
+//   here, on either build).
+// - Where the file's own charset cannot hold what a reference names, or its
+//   label names no charset a file can be read in, a file with bytes above
+//   0x7F of its own does not open (an ASCII file is held as UTF-8 instead).
+// - A reference whose bytes the bytes beside it would join into other
+//   characters of the charset is refused.
+// - A file whose label (or the lack of one, or a byte-order mark) says UTF-8
+//   but whose bytes are not is read byte for byte, which would keep one byte
+//   of a reference above 0x7F.
 TEST_F(XmlConfigureToolTest, AReferenceNoCharsetOfTheFileHoldsRefusesTheOpen)
 {
-    const std::string CUT = "a character reference above 0x7F would be held as a byte it does not name";
-    const std::string LACKING = "a character reference names a character that its declared charset does not have";
+    const std::string MISSPELT = "a character reference is not spelt as XML spells one";
     const std::string NO_CHARACTER = "a character reference names no character";
+    const std::string IN_DECLARATION = "its declaration holds a character reference";
+    const std::string CUT = "a character reference above 0x7F would be held as a byte it does not name";
+    const std::string NO_CHARSET = "its declaration names no charset a file can be read in";
+    const std::string LACKING = "a character reference names a character that its declared charset does not have";
+    const std::string JOINS = "a character reference would read back as other characters with the bytes beside it";
+    const std::string DI = "\xB5\xCF"; // U+8FEA in GB2312
     const auto declared = [](const std::string& label) {
         return "<?xml version=\"1.0\" encoding=\"" + label + "\"?>\n";
+    };
+    const auto relation = [](const std::string& attributes) {
+        return "<Configure name=\"HardwareConfig\">\n\t<Configure name=\"Common\">\n\t\t<ConfigItem" + attributes +
+               " />\n\t</Configure>\n</Configure>\n";
     };
     const struct
     {
@@ -696,21 +732,64 @@ TEST_F(XmlConfigureToolTest, AReferenceNoCharsetOfTheFileHoldsRefusesTheOpen)
         uint32_t code;
         std::string reason;
     } cases[] = {
-        {"a character ISO-8859-1 lacks", declared("iso-8859-1") + moduleFile(" note=\"&#x4E2D;\""), ENCODING_UTF8,
-         LACKING},
-        {"in element text", declared("iso-8859-1") + "<Configure name=\"a\">caf\xE9&#8364;</Configure>\n",
+        // Read up to the next ';': the quote and the next attribute go into the value.
+        {"a reference without its ';'",
+         declared("gb2312") + relation(" srcPath=\"common/&#x4E2D\" note=\"&#x4E2D;.ini\" dstPath=\"/a\""),
+         ENCODING_UTF8, MISSPELT},
+        {"a reference without its ';', UTF-8",
+         declared("utf-8") + moduleFile(" note=\"&#x4E2D\" parameters=\"(zoom=&#x41;)\""), ENCODING_UTF8,
+         MISSPELT},
+        {"a reference without its ';', no declaration", moduleFile(" note=\"&#x41 x;\""), ENCODING_UTF8, MISSPELT},
+        {"a reference without its ';', legacy code", declared("gb2312") + moduleFile(" a=\"" + DI + "&#x4E2D&#x6587;\""),
+         ENCODING_GB2312, MISSPELT},
+        {"a second 'x' among the digits", declared("gb2312") + moduleFile(" a=\"" + DI + "&#xE9x4E2D;\""),
+         ENCODING_UTF8, MISSPELT},
+        {"a second '#' among the digits", declared("gb2312") + moduleFile(" b=\"&#12#20013;\""), ENCODING_UTF8,
+         MISSPELT},
+        {"no digits", declared("iso-8859-1") + moduleFile(" b=\"a&#x;b\""), ENCODING_UTF8, MISSPELT},
+        {"in element text", declared("utf-8") + "<Configure name=\"a\">&#x41 x;</Configure>\n", ENCODING_UTF8,
+         MISSPELT},
+        // Nothing a reading can hold.
+        {"a reference to 0", declared("gb2312") + relation(" srcPath=\"a.ini&#0;.bak\" dstPath=\"/a\""),
+         ENCODING_UTF8, NO_CHARACTER},
+        {"a reference to 0, UTF-8", declared("utf-8") + moduleFile(" r=\"a&#0;b\""), ENCODING_UTF8, NO_CHARACTER},
+        {"a surrogate, UTF-8", declared("utf-8") + moduleFile(" note=\"&#xD800;\""), ENCODING_UTF8, NO_CHARACTER},
+        {"a surrogate without declaration", moduleFile(" sensor=\"&#xDFFF;\""), ENCODING_UTF8, NO_CHARACTER},
+        {"a surrogate, GB2312", declared("gb2312") + moduleFile(" note=\"&#55296;\""), ENCODING_UTF8, NO_CHARACTER},
+        {"hex digits that wrap to U+00E9", declared("utf-8") + moduleFile(" r=\"caf&#x1000000E9;x\""),
+         ENCODING_UTF8, NO_CHARACTER},
+        {"hex digits that wrap to ')'", declared("gb2312") + moduleFile(" r=\"&#x100000029;\""), ENCODING_UTF8,
+         NO_CHARACTER},
+        {"decimal digits that wrap to ')' in 32 bits", moduleFile(" r=\"&#4294967337;\""), ENCODING_UTF8,
+         NO_CHARACTER},
+        {"just above U+10FFFF", moduleFile(" r=\"&#x110000;\""), ENCODING_GB2312, NO_CHARACTER},
+        // The library would read the label with the reference cut to a byte ('K' here).
+        {"a reference in the label", declared("GB&#x4E4B;") + moduleFile(" note=\"" + DI + "&#x4E2D;\""),
+         ENCODING_UTF8, IN_DECLARATION},
+        {"an ASCII reference in the label", declared("gb&#50;312") + moduleFile(""), ENCODING_UTF8, IN_DECLARATION},
+        // Characters the file's charset does not have.
+        {"a character ISO-8859-1 lacks", declared("iso-8859-1") + moduleFile(" note=\"caf\xE9&#x4E2D;\""),
+         ENCODING_UTF8, LACKING},
+        {"in element text, ISO-8859-1", declared("iso-8859-1") + "<Configure name=\"a\">caf\xE9&#8364;</Configure>\n",
          ENCODING_UTF8, LACKING},
         {"a character GB2312 lacks", declared("gb2312") + moduleFile(" note=\"\xD6\xD0&#xC0;\""), ENCODING_UTF8,
          LACKING},
-        {"a surrogate", declared("gb2312") + moduleFile(" note=\"&#xD800;\""), ENCODING_UTF8, LACKING},
-        // Labels that name no charset a reference can be put in as.
-        {"a charset iconv does not know", declared("x-none") + moduleFile(" note=\"&#xE9;\""), ENCODING_UTF8,
-         LACKING},
-        {"a label with an iconv option", declared("iso-8859-1//TRANSLIT") + moduleFile(" note=\"&#x4E2D;\""),
-         ENCODING_UTF8, LACKING},
-        {"a charset that changes ASCII", declared("utf-16") + moduleFile(" note=\"&#x4E2D;\""), ENCODING_UTF8,
-         LACKING},
-        {"a stateful charset", declared("ISO-2022-JP") + moduleFile(" note=\"&#x4E2D;\""), ENCODING_UTF8, LACKING},
+        // Labels that name no charset a file can be read in.
+        {"a charset iconv does not know", declared("x-none") + moduleFile(" note=\"\xE9&#xE9;\""), ENCODING_UTF8,
+         NO_CHARSET},
+        {"a label with an iconv option", declared("gb2312//TRANSLIT") + moduleFile(" note=\"" + DI + "&#x4E2D;\""),
+         ENCODING_UTF8, NO_CHARSET},
+        {"UTF-16", declared("utf-16") + moduleFile(" note=\"\xE9&#x4E2D;\""), ENCODING_UTF8, NO_CHARSET},
+        {"UTF-32", declared("UTF-32") + moduleFile(" note=\"\xE9&#x4E2D;\""), ENCODING_UTF8, NO_CHARSET},
+        {"UTF-7", declared("UTF-7") + moduleFile(" note=\"\xE9&#x4E2D;\""), ENCODING_UTF8, NO_CHARSET},
+        {"a stateful charset", declared("ISO-2022-JP") + moduleFile(" note=\"\xE9&#x4E2D;\""), ENCODING_UTF8,
+         NO_CHARSET},
+        // A damaged character around a reference: D6 D6 and D0 D0, B0 D6.
+        {"a lead byte before and a byte after", declared("gb2312") + moduleFile(" note=\"\xD6&#x4E2D;\xD0\""),
+         ENCODING_UTF8, JOINS},
+        {"a lead byte before", declared("gb2312") + moduleFile(" note=\"\xB0&#x4E2D;\""), ENCODING_UTF8, JOINS},
+        {"a lead byte before, in element text", declared("GBK") + "<Configure name=\"a\">\xB0&#x4E2D;</Configure>\n",
+         ENCODING_UTF8, JOINS},
         // Bytes that are not UTF-8 in a text that says it is.
         {"GB2312 bytes without declaration", moduleFile(" note=\"\xB5\xCF&#x4E2D;\""), ENCODING_UTF8, CUT},
         {"GB2312 bytes labelled utf-8", declared("utf-8") + moduleFile(" note=\"\xB5\xCF&#xE9;\""), ENCODING_UTF8,
@@ -721,13 +800,6 @@ TEST_F(XmlConfigureToolTest, AReferenceNoCharsetOfTheFileHoldsRefusesTheOpen)
         {"behind a stylesheet instruction",
          declared("utf-8") + "<?xml-stylesheet href=\"s.xsl\"?>\n" + moduleFile(" sensor=\"\xB5\xCF&#x4E2D;\""),
          ENCODING_UTF8, CUT},
-        {"hex digits that wrap to U+00E9", declared("utf-8") + moduleFile(" r=\"caf&#x1000000E9;x\""),
-         ENCODING_UTF8, NO_CHARACTER},
-        {"hex digits that wrap to ')'", declared("gb2312") + moduleFile(" r=\"&#x100000029;\""), ENCODING_UTF8,
-         NO_CHARACTER},
-        {"decimal digits that wrap to ')' in 32 bits", moduleFile(" r=\"&#4294967337;\""), ENCODING_UTF8,
-         NO_CHARACTER},
-        {"just above U+10FFFF", moduleFile(" r=\"&#x110000;\""), ENCODING_GB2312, NO_CHARACTER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -737,6 +809,72 @@ TEST_F(XmlConfigureToolTest, AReferenceNoCharsetOfTheFileHoldsRefusesTheOpen)
         EXPECT_EQ(c.reason, tool.getFailureReason());
         EXPECT_EQ(0, tool.loadText(c.file, c.code));
         EXPECT_EQ(c.file, readBytes(path("moduleConfig.xml")));
+    }
+}
+
+// Tools that keep a file 7-bit spell every other character as a reference,
+// whatever the file's label, and an ASCII text reads the same in UTF-8,
+// which has every character. Where the label's charset lacks a character
+// that one of its references names (or the label names no charset a file can
+// be read in), the whole text is held as UTF-8 and written under a utf-8
+// label, with the same meaning to strict readers; where the charset has
+// them all, its own bytes are held and written under the file's label. An
+// element text of references is held as a value is.
+TEST_F(XmlConfigureToolTest, AnAsciiFileWhoseCharsetLacksACharacterIsHeldAsUtf8)
+{
+    const struct
+    {
+        const char* label;
+        std::string value; // as the file spells it
+        std::string held;
+        const char* written; // the written file's label
+    } cases[] = {
+        {"us-ascii", "&#25668;&#20687;&#26426;", "\xE6\x91\x84\xE5\x83\x8F\xE6\x9C\xBA", "utf-8"},
+        {"gb2312", "&#xA9; 2026", "\xC2\xA9 2026", "utf-8"},
+        {"gb2312", "a&#160;b", "a\xC2\xA0" "b", "utf-8"},
+        {"GB2312", "&#x20AC;5", "\xE2\x82\xAC" "5", "utf-8"},
+        // One character the charset lacks: every reference is held as UTF-8.
+        {"gb2312", "&#x4E2D;&#xA9;", "\xE4\xB8\xAD\xC2\xA9", "utf-8"},
+        {"x-none", "&#xE9;", "\xC3\xA9", "utf-8"},
+        {"utf-16", "&#xE9;", "\xC3\xA9", "utf-8"},
+        // The charset has them all.
+        {"gb2312", "&#x4E2D;", "\xD6\xD0", "gb2312"},
+        {"iso-8859-1", "caf&#xE9;", "caf\xE9", "iso-8859-1"},
+    };
+    const auto file = [](const std::string& label, const std::string& value) {
+        return "<?xml version='1.0' encoding='" + label + "'?>\n<Configure name=\"HardwareConfig\">\n"
+               "\t<Configure name=\"QAR540\" note=\"" + value + "\">" + value + "</Configure>\n</Configure>\n";
+    };
+    const std::string note = "/Configure/Configure[@name=\"QAR540\"]/@note";
+    const std::string text = "/Configure/Configure[@name=\"QAR540\"]";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label + (", " + c.value));
+        const std::string original = path("original.xml");
+        writeBytes(original, file(c.label, c.value));
+        XmlConfigureTool tool;
+        const Edit checkAndEdit = [&c](XmlConfigureTool& opened) {
+            EXPECT_EQ(c.held, moduleProperty(opened, "note"));
+            EXPECT_EQ(std::string(c.written) == "utf-8", opened.isUtf8());
+            setModuleProperty(opened, "sensor", "ascii");
+        };
+        ASSERT_EQ(1, updateWith(tool, file(c.label, c.value), ENCODING_UTF8, checkAndEdit))
+            << tool.getFailureReason();
+        const std::string written = path("moduleConfig.xml");
+        EXPECT_NE(std::string::npos, readBytes(written).find("encoding=\"" + std::string(c.written) + "\""));
+        // What strict readers read: the held bytes in the written label's
+        // charset, and what they read of the file as it was, where they can.
+        const XmllintRun writtenNote = readWithXmllint(written, note);
+        ASSERT_TRUE(writtenNote.ok);
+        EXPECT_EQ(runIconv(c.written, "UTF-8", c.held).out, writtenNote.out);
+        EXPECT_EQ(writtenNote.out, readWithXmllint(written, text).out);
+        const XmllintRun originalNote = readWithXmllint(original, note);
+        if (originalNote.ok) {
+            EXPECT_EQ(originalNote.out, writtenNote.out);
+        }
+        // The legacy code holds the same bytes.
+        XmlConfigureTool legacy;
+        ASSERT_EQ(1, legacy.loadText(file(c.label, c.value), ENCODING_GB2312));
+        EXPECT_EQ(c.held, moduleProperty(legacy, "note"));
     }
 }
 
@@ -803,6 +941,10 @@ TEST_F(XmlConfigureToolTest, AFileTheReadingLeftBytesOutOfIsNotWritten)
     };
     const std::string LEFT_OUT = "its reading left out bytes of the file";
     const std::string ENDED_EARLY = "a processing instruction was read as ending at a '>' before its \"?>\"";
+    const std::string CDATA_INSIDE = "a CDATA section was read as ending inside a character";
+    const auto declared = [](const std::string& label) {
+        return "<?xml version=\"1.0\" encoding=\"" + label + "\"?>\n";
+    };
     const struct
     {
         const char* name;
@@ -819,6 +961,13 @@ TEST_F(XmlConfigureToolTest, AFileTheReadingLeftBytesOutOfIsNotWritten)
         {"NUL padding, then a byte", utf8 + moduleFile("") + std::string(8, '\0') + "x", LEFT_OUT},
         // XML ends an instruction at "?>", the library at its first '>'.
         {"an instruction holding '>'", withText(utf8, "<?pi a>b?>"), ENDED_EARLY},
+        // The library ends a CDATA section at the first "]]>", here inside a
+        // character whose second byte is ']': A4 5D in Big5, 81 5D in GBK
+        // and GB18030, 83 5D in Shift_JIS; then "]>" and the end.
+        {"a CDATA section in Big5", withText(declared("big5"), "<![CDATA[\xA4]]>]]>"), CDATA_INSIDE},
+        {"a CDATA section in GBK", withText(declared("GBK"), "<![CDATA[\x81]]>]]>"), CDATA_INSIDE},
+        {"a CDATA section in GB18030", withText(declared("GB18030"), "<![CDATA[\x81]]>]]>"), CDATA_INSIDE},
+        {"a CDATA section in Shift_JIS", withText(declared("Shift_JIS"), "<![CDATA[\x83]]>]]>"), CDATA_INSIDE},
         {"an instruction holding '>' after the root", utf8 + moduleFile("") + "<?pi a>b?>\n", ENDED_EARLY},
     };
     for (const auto& c : cases) {
@@ -854,6 +1003,18 @@ TEST_F(XmlConfigureToolTest, AFileTheReadingLeftBytesOutOfIsNotWritten)
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"HardwareConfig\">\n"
               "\t<Configure name=\"QAR540\" note=\"" + BOM + "x\xEF\xBF\xBDy\" sensor=\"ascii\" />\n</Configure>\n",
               readBytes(path("moduleConfig.xml")));
+    // A CDATA section that ends after a character whose second byte is ']'
+    // ends where the library ends it, and is written back.
+    for (const std::string label : {"big5", "GBK"}) {
+        SCOPED_TRACE(label);
+        XmlConfigureTool section;
+        const std::string character = label == "big5" ? "\xA4]" : "\x81]";
+        ASSERT_EQ(1, updateWith(section, withText(declared(label), "<![CDATA[" + character + "]]>"), ENCODING_UTF8,
+                                setSensor("ascii")))
+            << section.getFailureReason();
+        EXPECT_EQ(runIconv(label, "UTF-8", character).out,
+                  readWithXmllint(path("moduleConfig.xml"), "normalize-space(/Configure/Configure)").out);
+    }
 }
 
 // The XML library reads more than XML allows and prints some of it so that

@@ -142,13 +142,13 @@ TEST(XmlParseScanTest, TellsInstructionsTakenForDeclarations)
                   XmlParseScan::scan(padded.c_str(), TIXML_ENCODING_UNKNOWN, 10).m_findings.m_bInstructionAsDeclaration);
         KwXmlDocument document;
         ASSERT_TRUE(document.LoadMem(c.text, TIXML_ENCODING_UNKNOWN)) << document.ErrorDesc();
-        EXPECT_EQ(c.instruction, document.TookInstructionForDeclaration());
+        EXPECT_EQ(c.instruction, document.Misread().m_bInstructionAsDeclaration);
     }
     // Each parse into an empty document starts afresh.
     KwXmlDocument document;
     ASSERT_TRUE(document.LoadMem("<?xml-stylesheet href=\"s\"?><a/>"));
     ASSERT_TRUE(document.LoadMem("<a/>"));
-    EXPECT_FALSE(document.TookInstructionForDeclaration());
+    EXPECT_FALSE(document.Misread().m_bInstructionAsDeclaration);
 }
 
 // What the library's reading leaves out of what it holds, in the encodings
@@ -193,6 +193,12 @@ TEST(XmlParseScanTest, TellsTextTheReadingLeavesOut)
         {"<a>&#32;</a>", TIXML_ENCODING_UTF8, true},
         {"<a>&#x9;&#10;</a>", TIXML_ENCODING_LEGACY, true},
         {"<a>&#32;x</a>", TIXML_ENCODING_UTF8, false},
+        // A reference above 0x7F is held as bytes above 0x7F, never as the
+        // white space its low byte would be (LF VT, TAB, space, CR VT).
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><a>&#x4E0A;&#x4E0B;</a>", TIXML_ENCODING_UNKNOWN, false},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><a>&#19977;</a>", TIXML_ENCODING_LEGACY, false},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>&#x2020;</a>", TIXML_ENCODING_UNKNOWN, false},
+        {"<?xml version=\"1.0\" encoding=\"GB18030\"?><a>&#39181;&#16139;</a>", TIXML_ENCODING_LEGACY, false},
         {"<a b=\"&#32;\"/>", TIXML_ENCODING_UTF8, false},
         // The parse ends at a top-level byte that begins no node.
         {"<a/>x<b/>", TIXML_ENCODING_UTF8, true},
@@ -203,7 +209,7 @@ TEST(XmlParseScanTest, TellsTextTheReadingLeavesOut)
         EXPECT_EQ(c.leavesOut, scanOf(c.text, c.encoding).m_findings.m_bLeavesOutText);
         KwXmlDocument document;
         ASSERT_TRUE(document.LoadMem(c.text.c_str(), c.encoding)) << document.ErrorDesc();
-        EXPECT_EQ(c.leavesOut, document.LeftOutText());
+        EXPECT_EQ(c.leavesOut, document.Misread().m_bLeavesOutText);
         EXPECT_EQ(!c.leavesOut, document.CanBePrintedAsRead());
     }
 }
@@ -240,7 +246,8 @@ TEST(XmlParseScanTest, ListsTheReferencesAReadingThatIsNotUtf8Decodes)
         {"<a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, {0x4E2D}, false},
         {"<?xml version=\"1.0\" encoding=\"gb2312\"?><a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, {0x4E2D}, false},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a b=\"&#x4E2D;\"/>", TIXML_ENCODING_UNKNOWN, {}, false},
-        {"<?xml version=\"1.0\" encoding=\"&#xE9;\"?><a/>", TIXML_ENCODING_UNKNOWN, {0xE9}, false},
+        // A declaration's are not held, but refused (see below).
+        {"<?xml version=\"1.0\" encoding=\"&#xE9;\"?><a/>", TIXML_ENCODING_UNKNOWN, {}, false},
         // Digits that the library's sum would wrap (to U+00E9, ')' and ')').
         {"<a b=\"&#x1000000E9;\"/>", TIXML_ENCODING_UTF8, {}, true},
         {"<a b=\"&#x100000029;\"/>", TIXML_ENCODING_LEGACY, {}, true},
@@ -263,6 +270,51 @@ TEST(XmlParseScanTest, ListsTheReferencesAReadingThatIsNotUtf8Decodes)
         }
         EXPECT_EQ(c.characters, characters);
         EXPECT_EQ(c.namesNoCharacter, scanned.m_findings.m_bNamesNoCharacter);
+    }
+}
+
+// What no reading holds as the text says: a reference the library reads
+// with another extent or other digits than XML spells, one that names no
+// character, and one in a declaration; in every encoding. The values and
+// texts that hold a listed reference are listed with it.
+TEST(XmlParseScanTest, TellsReferencesNoReadingHoldsAsTheTextSays)
+{
+    enum Finding { NONE, MISSPELT, NO_CHARACTER, IN_DECLARATION };
+    const struct
+    {
+        std::string text;
+        Finding finding;
+        std::vector<std::string> holders; // in a reading that is not UTF-8
+    } cases[] = {
+        {"<a b=\"&#x4E2D\" c=\"&#x4E2D;.ini\"/>", MISSPELT, {}},
+        {"<a b=\"&#xE9x4E2D;\"/>", MISSPELT, {}},
+        {"<a b=\"&#12#20013;\"/>", MISSPELT, {}},
+        {"<a>x&#x4E2D&#x6587;</a>", MISSPELT, {}},
+        {"<a b=\"&#x;\"/>", MISSPELT, {}},
+        {"<a b=\"&#;\"/>", MISSPELT, {}},
+        {"<a b=\"&#0;\"/>", NO_CHARACTER, {}},
+        {"<a>&#xD800;</a>", NO_CHARACTER, {}},
+        {"<a b=\"&#57343;\"/>", NO_CHARACTER, {}},
+        {"<?xml version=\"1.0\" encoding=\"GB&#x4E4B;\"?><a/>", IN_DECLARATION, {}},
+        {"<?xml version=\"1&#46;0\"?><a/>", IN_DECLARATION, {}},
+        {"<a><?xml version=\"1.0\" encoding=\"&#x41;\"?></a>", IN_DECLARATION, {}},
+        // Spelt whole, naming characters; quoted elsewhere, no references.
+        {"<a b=\"x&#x4E2D;y\" c=\"&#65;\">\n  t&#20013;\n</a>", NONE, {"x&#x4E2D;y", "t&#20013;\n"}},
+        {"<!-- &#x4E2D &#0; --><a><![CDATA[&#x;]]><?pi &#0;?></a>", NONE, {}},
+        {"<a b=&#0; c=\"&#x41;\"/>", NONE, {}},
+    };
+    for (const auto& c : cases) {
+        for (const TiXmlEncoding encoding : {TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY, TIXML_ENCODING_UNKNOWN}) {
+            SCOPED_TRACE(nameOf(encoding) + (": " + testing::PrintToString(c.text)));
+            const XmlParseScan::Result scanned = scanOf(c.text, encoding);
+            EXPECT_EQ(c.finding == MISSPELT, scanned.m_findings.m_bMisspeltReference);
+            EXPECT_EQ(c.finding == NO_CHARACTER, scanned.m_findings.m_bNamesNoCharacter);
+            EXPECT_EQ(c.finding == IN_DECLARATION, scanned.m_findings.m_bReferenceInDeclaration);
+            std::vector<std::string> holders;
+            for (const XmlParseScan::Span& holder : scanned.m_holders)
+                holders.push_back(c.text.substr(holder.m_nOffset, holder.m_nLength));
+            EXPECT_EQ(encoding == TIXML_ENCODING_UTF8 ? std::vector<std::string>{} : c.holders, holders);
+        }
     }
 }
 
