@@ -118,7 +118,8 @@ private:
     // after it clears the document and with it the document's own record.
     int m_nDetected = 0;
     // The runs of bytes of 0x80 and above in the text that load read, and
-    // the encoding its first declaration named.
+    // the label its reading took (KwXmlDocument::Label), which it is
+    // written under when its bytes are in that charset.
     OwnByteRuns m_ownRuns;
     std::string m_strReadLabel;
     std::string m_strFailure;
