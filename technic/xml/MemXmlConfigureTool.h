@@ -104,6 +104,8 @@ public:
 
 private:
     XmlConfigureNode rootView() const;
+    /// Why the text did not parse, after a failed parse of it.
+    std::string parseFailure(const std::string& text) const;
     /// @returns 1 and the label for the printed bytes of a document with a
     /// declaration or, when declared is false, without one; 0 when none
     /// describes them.

@@ -106,6 +106,8 @@ TEST_F(XmlConfigureToolTest, EachModeOnEachKindOfFile)
     const Kind good{"good", GOOD.c_str()};
     const Kind missing{"missing", nullptr};
     const Kind empty{"empty", ""};
+    const Kind blank{"white space alone", " \n\t\n"};
+    const Kind notXml{"text that is not XML", "this is not xml"};
     const Kind noName{"root without name", NO_NAME.c_str()};
     const Kind broken{"not well-formed", BROKEN.c_str()};
     const Kind crlf{"CR LF", GOOD_CRLF.c_str()};
@@ -125,6 +127,10 @@ TEST_F(XmlConfigureToolTest, EachModeOnEachKindOfFile)
         {noName, READ, 0, NO_NAME, NOT_CONFIGURATION},
         {noName, UPDATE, 0, NO_NAME, NOT_CONFIGURATION},
         {noName, CREATE, 1, NEW_DOCUMENT, ""},
+        {blank, READ, 0, " \n\t\n", "it is empty"},
+        {blank, UPDATE, 0, " \n\t\n", "it is empty"},
+        {notXml, READ, 0, "this is not xml", "its text is not XML"},
+        {notXml, UPDATE, 0, "this is not xml", "its text is not XML"},
         {broken, READ, 0, BROKEN, BROKEN_REASON},
         {broken, UPDATE, 0, BROKEN, BROKEN_REASON},
         {broken, CREATE, 1, NEW_DOCUMENT, ""},
