@@ -24,12 +24,7 @@ bool isConfigurationRoot(const TiXmlElement* root)
     return root != nullptr && root->ValueStr() == ROOT_TAG && root->Attribute(NAME_ATTRIBUTE) != nullptr;
 }
 
-// Why a file gave the library no markup to parse.
 constexpr const char NOT_READ[] = "it is missing or cannot be read";
-constexpr const char EMPTY[] = "it is empty";
-constexpr const char NOT_XML[] = "its text is not XML";
-
-constexpr const char UTF8_BOM[] = "\xEF\xBB\xBF";
 
 /// @returns true with the file's bytes; false when it does not open or read.
 bool readWholeFile(const std::string& path, std::string& text)
@@ -44,22 +39,14 @@ bool readWholeFile(const std::string& path, std::string& text)
     return count == 0;
 }
 
-/// Whether the text is white space alone, as the library steps over it,
-/// after a UTF-8 byte-order mark, which says nothing either.
-bool isBlank(const std::string& text)
-{
-    const size_t start = text.compare(0, sizeof UTF8_BOM - 1, UTF8_BOM) == 0 ? sizeof UTF8_BOM - 1 : 0;
-    return text.find_first_not_of(" \t\n\r\v\f", start) == std::string::npos;
-}
-
-/// What a file holds in which the library found no markup: white space
-/// alone is an empty file; any other byte is text that is no XML.
+/// What a file holds in which the library found no markup (it reads the
+/// file as a whole and keeps no text): read again to tell.
 const char* contentWithoutMarkup(const std::string& path)
 {
     std::string text;
     if (!readWholeFile(path, text))
         return NOT_READ;
-    return isBlank(text) ? EMPTY : NOT_XML;
+    return KwXmlDocument::WhyNoMarkup(text);
 }
 
 /// Why open refused the document of the file, in the order open tests it.

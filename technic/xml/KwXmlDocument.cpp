@@ -310,6 +310,12 @@ void KwXmlDocument::takeLabel(const XmlParseScan::Result& scanned, bool asciiAsU
     }
 }
 
+const char* KwXmlDocument::WhyNoMarkup(const std::string& text)
+{
+    const size_t start = startsWithUtf8Bom(text.c_str()) ? UTF8_BOM_LENGTH : 0;
+    return text.find_first_not_of(" \t\n\r\v\f", start) == std::string::npos ? "it is empty" : "its text is not XML";
+}
+
 void KwXmlDocument::Clear()
 {
     TiXmlDocument::Clear();

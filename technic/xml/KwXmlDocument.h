@@ -125,6 +125,11 @@ public:
     /// @returns why the content cannot be printed as it was read, in words
     /// to print after a file's name (a misread value first); null when it can.
     const char* MisreadReason() const;
+    /// Why a parse of the text found no markup at all, which the library
+    /// calls "Error document empty." alike for both: @returns "it is empty"
+    /// for white space alone (after a byte-order mark), else "its text is
+    /// not XML".
+    static const char* WhyNoMarkup(const std::string& text);
     /// Deletes every child, and with them all a parse learnt of how it read
     /// them. (TiXmlNode::Clear is not virtual: call it on the KwXmlDocument.)
     void Clear();

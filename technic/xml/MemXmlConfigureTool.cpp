@@ -40,12 +40,9 @@ int MemXmlConfigureTool::parse(const std::string& text, uint32_t code)
 
 std::string MemXmlConfigureTool::parseFailure(const std::string& text) const
 {
-    // The library finds no markup alike in a text of white space and in one
-    // of mere words, and calls both empty.
-    if (m_pDocument->ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
-        return std::string("it does not parse: ") + m_pDocument->ErrorDesc();
-    const size_t start = startsWithUtf8Bom(text.c_str()) ? UTF8_BOM_LENGTH : 0;
-    return text.find_first_not_of(" \t\n\r\v\f", start) == std::string::npos ? "it is empty" : "its text is not XML";
+    if (m_pDocument->ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
+        return KwXmlDocument::WhyNoMarkup(text);
+    return std::string("it does not parse: ") + m_pDocument->ErrorDesc();
 }
 
 TiXmlEncoding MemXmlConfigureTool::readingOf(const std::string& text, uint32_t code, int detected)
