@@ -50,7 +50,8 @@
 //   unquoted values) are text that no reading decodes; a CDATA section is
 //   checked in the label's charset for where it ends (EndsCDataInsideCharacter).
 // A content read other than its text says in any of these ways must not be
-// used (MisreadValue); the configuration tools refuse to open it.
+// used (MisreadValue); the configuration tools refuse to open it. The names
+// in parentheses are those of the findings (Misread, m_b...) that say so.
 //
 // The library's error positions (ErrorRow, ErrorCol) count the text as it
 // parsed it, with references put in as bytes.
