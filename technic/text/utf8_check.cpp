@@ -1,5 +1,6 @@
 #include "text/utf8_check.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -71,4 +72,9 @@ bool isWellFormedUtf8(const std::string& text)
 bool startsWithUtf8Bom(const char* text)
 {
     return text != nullptr && std::strncmp(text, UTF8_BOM, UTF8_BOM_LENGTH) == 0;
+}
+
+bool isAscii(const char* bytes, size_t length)
+{
+    return std::all_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }

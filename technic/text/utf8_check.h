@@ -19,6 +19,10 @@ size_t utf8SequenceLength(const char* bytes, size_t available);
 /// @returns true when the whole text (NUL bytes included) is well-formed UTF-8.
 bool isWellFormedUtf8(const std::string& text);
 
+/// @returns true when each of the length bytes is below 0x80: ASCII, which
+/// reads the same in UTF-8 and in every charset a file's label may name.
+bool isAscii(const char* bytes, size_t length);
+
 /// UTF-8's byte-order mark, U+FEFF, which makes a text UTF-8 to the readers
 /// that detect its charset (the XML library's detecting parse among them).
 constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";

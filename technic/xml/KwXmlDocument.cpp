@@ -104,13 +104,15 @@ std::array<Misreading, 11> misreadingsOf(const XmlParseScan::Findings& misread)
     }};
 }
 
-bool isAscii(const char* text)
+// The first declaration among node and its later siblings; null when none.
+template <typename Node>
+auto firstDeclarationFrom(Node* node) -> decltype(node->ToDeclaration())
 {
-    for (; *text != '\0'; ++text) {
-        if (static_cast<unsigned char>(*text) >= 0x80)
-            return false;
+    for (; node != nullptr; node = node->NextSibling()) {
+        if (auto* declaration = node->ToDeclaration())
+            return declaration;
     }
-    return true;
+    return nullptr;
 }
 
 // What the library is to read, and how. Where a reading that is not UTF-8
@@ -150,7 +152,7 @@ TextToRead textToRead(const char* text, TiXmlEncoding encoding, const XmlParseSc
         read.m_pText = inCharset->text();
     } else if (outcome == Outcome::JOINS_NEIGHBOURS) {
         findings.m_bJoinsNeighbours = true;
-    } else if (isAscii(text)) {
+    } else if (isAscii(text, std::strlen(text))) {
         // An ASCII text reads the same in UTF-8, which has every character.
         read.m_eEncoding = TIXML_ENCODING_UTF8;
         read.m_bAsciiAsUtf8 = true;
@@ -302,12 +304,8 @@ void KwXmlDocument::takeLabel(const XmlParseScan::Result& scanned, bool asciiAsU
     m_reading.m_strLabel = asciiAsUtf8 ? UTF8_LABEL : scanned.m_strLabel;
     if (!asciiAsUtf8)
         return;
-    for (TiXmlNode* node = firstNew; node != nullptr; node = node->NextSibling()) {
-        if (TiXmlDeclaration* declaration = node->ToDeclaration()) {
-            SetEncoding(*declaration, UTF8_LABEL);
-            return;
-        }
-    }
+    if (TiXmlDeclaration* declaration = firstDeclarationFrom(firstNew))
+        SetEncoding(*declaration, UTF8_LABEL);
 }
 
 const char* KwXmlDocument::WhyNoMarkup(const std::string& text)
@@ -349,12 +347,8 @@ void KwXmlDocument::detectEncoding(bool readAsUtf8, const TiXmlNode* firstNewNod
     m_reading.m_nDetectedEncoding = readAsUtf8 ? DETECTED_UTF8 : DETECTED_NONE;
     if (readAsUtf8)
         return;
-    for (const TiXmlNode* node = firstNewNode; node != nullptr; node = node->NextSibling()) {
-        if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
-            m_reading.m_nDetectedEncoding = XmlParseScan::namesUtf8(declaration->Encoding()) ? DETECTED_UTF8 : DETECTED_OTHER;
-            return;
-        }
-    }
+    if (const TiXmlDeclaration* declaration = firstDeclarationFrom(firstNewNode))
+        m_reading.m_nDetectedEncoding = XmlParseScan::namesUtf8(declaration->Encoding()) ? DETECTED_UTF8 : DETECTED_OTHER;
 }
 
 int KwXmlDocument::PrintToString(std::string& out) const
@@ -370,11 +364,12 @@ int KwXmlDocument::PrintToString(std::string& out) const
 
 TiXmlDeclaration* KwXmlDocument::FirstDeclaration()
 {
-    for (TiXmlNode* node = FirstChild(); node != nullptr; node = node->NextSibling()) {
-        if (TiXmlDeclaration* declaration = node->ToDeclaration())
-            return declaration;
-    }
-    return nullptr;
+    return firstDeclarationFrom(FirstChild());
+}
+
+const TiXmlDeclaration* KwXmlDocument::FirstDeclaration() const
+{
+    return firstDeclarationFrom(FirstChild());
 }
 
 TiXmlEncoding KwXmlDocument::EncodingOfCode(uint32_t code)
@@ -490,16 +485,14 @@ bool KwXmlDocument::readsBackAsPrinted(const std::string& text)
 
 bool KwXmlDocument::strictReadersTake(const std::string& text) const
 {
-    const TiXmlDeclaration* declaration = nullptr;
-    for (const TiXmlNode* node = FirstChild(); node != nullptr && declaration == nullptr; node = node->NextSibling())
-        declaration = node->ToDeclaration();
+    const TiXmlDeclaration* declaration = FirstDeclaration();
     const bool utf8 = m_reading.m_bWithBom || declaration == nullptr || XmlParseScan::namesUtf8(declaration->Encoding());
     if (!holdsOnlyXmlCharacters(text, utf8) || !declarationsCanBeWritten(*this))
         return false;
     if (utf8)
         return isWellFormedUtf8(text);
     // ASCII reads the same in every charset a label can name for a file.
-    return isAscii(text.c_str()) || LabelCharset(declaration->Encoding()).readsWhole(text);
+    return isAscii(text.data(), text.size()) || LabelCharset(declaration->Encoding()).readsWhole(text);
 }
 
 int KwXmlDocument::SaveFile(FILE* stream) const

@@ -207,6 +207,7 @@ public:
     static void SetEncoding(TiXmlDeclaration& declaration, const char* encoding);
     /// @returns the first declaration among the top-level nodes, or null when there is none.
     TiXmlDeclaration* FirstDeclaration();
+    const TiXmlDeclaration* FirstDeclaration() const;
 
     /// The copy of length bytes of text that every parse here reads: line ends
     /// normalised, then NUL bytes up to PARSE_PADDING past the end of the text.

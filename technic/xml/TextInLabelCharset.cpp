@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/utf8_check.h"
+
 TextInLabelCharset::TextInLabelCharset(const std::string& label) : m_charset(label) {}
 
 TextInLabelCharset::Outcome TextInLabelCharset::build(const char* text, const XmlParseScan::Result& scanned,
@@ -65,9 +67,7 @@ bool TextInLabelCharset::cdataEndsAtCharacters(const char* text, const XmlParseS
 bool TextInLabelCharset::readsWhole(const char* bytes, size_t length)
 {
     // A usable charset keeps ASCII as it is.
-    const bool ascii =
-        std::all_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii || m_charset.readsWhole(std::string(bytes, length));
+    return isAscii(bytes, length) || m_charset.readsWhole(std::string(bytes, length));
 }
 
 size_t TextInLabelCharset::originalOffset(size_t offset) const

@@ -90,3 +90,14 @@ TEST(Utf8Check, TheByteOrderMarkIsItsThreeBytesAtTheStart)
         EXPECT_FALSE(startsWithUtf8Bom(text)) << testing::PrintToString(text);
     EXPECT_FALSE(startsWithUtf8Bom(nullptr));
 }
+
+TEST(Utf8Check, AsciiIsEveryByteBelow0x80)
+{
+    const std::string ascii = std::string("\0\t a~\x7F", 6);
+    EXPECT_TRUE(isAscii(ascii.data(), ascii.size()));
+    EXPECT_TRUE(isAscii("", 0));
+    EXPECT_FALSE(isAscii("ab\x80", 3));
+    EXPECT_FALSE(isAscii("\xFF", 1));
+    // Only the bytes given count.
+    EXPECT_TRUE(isAscii("ab\x80", 2));
+}
