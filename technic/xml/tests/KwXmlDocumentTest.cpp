@@ -419,6 +419,23 @@ TEST_F(KwXmlDocumentFileTest, EveryReadingKeepsTheByteOrderMarkItMeets)
     }
 }
 
+// An ASCII text whose label's charset lacks a character that one of its
+// references names is held as UTF-8, and its declaration says so: the save
+// by path writes it under a utf-8 label, as strict readers read it.
+TEST_F(KwXmlDocumentFileTest, AnAsciiTextHeldAsUtf8IsSavedUnderAUtf8Label)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<Configure name=\"&#xA9;\" />\n";
+    for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_LEGACY}) {
+        SCOPED_TRACE(encoding);
+        KwXmlDocument document;
+        ASSERT_TRUE(document.LoadMem(text, encoding)) << document.ErrorDesc();
+        EXPECT_EQ("utf-8", document.Label());
+        ASSERT_TRUE(document.SaveFile(path("saved.xml").c_str()));
+        EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Configure name=\"\xC2\xA9\" />\n",
+                  readBytes(path("saved.xml")));
+    }
+}
+
 // Parse answers where it stopped in the caller's text, also where the
 // library read a copy with references put in as shorter bytes.
 TEST(KwXmlDocumentTest, ParseStopsInTheCallersText)
